@@ -1,0 +1,261 @@
+// SQLite behind the key-value store: WAL journal so two instances can write at once, one
+// prepared statement per operation with bound parameters, and recovery from a damaged file.
+#include "host/store/key_value_store.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <system_error>
+
+namespace korv {
+namespace fs = std::filesystem;
+
+namespace {
+
+/// How long a call waits for another instance's write before it gives up.
+constexpr int kBusyTimeoutMs = 1000;
+
+enum class OpenResult { ok, corrupt, unusable };
+
+void warn(const std::string& what, sqlite3* db = nullptr) {
+  if (db) {
+    std::fprintf(stderr, "[store] warning: %s: %s\n", what.c_str(), sqlite3_errmsg(db));
+  } else {
+    std::fprintf(stderr, "[store] warning: %s\n", what.c_str());
+  }
+}
+
+std::string utf8(const fs::path& p) {
+  std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+bool isCorruption(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+/// Runs `sql` and keeps the first column of its first row in `firstValue`.
+int runQuery(sqlite3* db, const char* sql, std::string* firstValue = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    if (firstValue && text) {
+      *firstValue = reinterpret_cast<const char*>(text);
+      firstValue = nullptr;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string describe(const std::string& what, sqlite3* db) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+/// Opens the file, switches it to WAL, makes the table and checks the file is sound. On failure
+/// `why` says what went wrong.
+OpenResult openDatabase(const fs::path& file, sqlite3** out, std::string* why) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  if (sqlite3_open_v2(utf8(file).c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *why = describe("cannot open " + utf8(file), db);
+    sqlite3_close(db);
+    return OpenResult::unusable;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  auto fail = [&](const char* what, int rc) {
+    *why = describe(std::string(what) + " " + utf8(file), db);
+    sqlite3_close(db);
+    return isCorruption(rc) ? OpenResult::corrupt : OpenResult::unusable;
+  };
+  std::string mode;
+  int rc = runQuery(db, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return fail("cannot set up", rc);
+  if (mode != "wal") return fail("no write-ahead log for", SQLITE_CANTOPEN);
+  // FULL: a commit that returned is on disk even after a power cut.
+  if ((rc = runQuery(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("cannot set up", rc);
+  rc = runQuery(db,
+                "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT "
+                "NULL) WITHOUT ROWID");
+  if (rc != SQLITE_OK) return fail("cannot create the table in", rc);
+  std::string check;
+  rc = runQuery(db, "PRAGMA quick_check", &check);
+  if (rc != SQLITE_OK) return fail("cannot check", rc);
+  if (check != "ok") {
+    sqlite3_close(db);
+    *why = "damaged " + utf8(file) + ": " + check;
+    return OpenResult::corrupt;
+  }
+  if (sqlite3_db_readonly(db, "main") != 0) return fail("read-only", SQLITE_READONLY);
+  *out = db;
+  return OpenResult::ok;
+}
+
+std::string timestamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+#if defined(_WIN32)
+  gmtime_s(&tm, &now);
+#else
+  gmtime_r(&now, &tm);
+#endif
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+/// Renames a damaged file (and its log) aside so it is kept; false when that is not possible.
+bool moveAside(const fs::path& file, const std::string& why) {
+  std::error_code ec;
+  fs::path aside = file;
+  aside += ".corrupt-" + timestamp();
+  for (int n = 1; fs::exists(aside, ec); ++n) {
+    aside = file;
+    aside += ".corrupt-" + timestamp() + "-" + std::to_string(n);
+  }
+  fs::rename(file, aside, ec);
+  if (ec) {
+    warn(why + "; cannot move it aside (" + ec.message() + "); running without a store");
+    return false;
+  }
+  fs::path wal = file, shm = file, walAside = aside;
+  wal += "-wal";
+  shm += "-shm";
+  walAside += "-wal";
+  if (fs::exists(wal, ec)) fs::rename(wal, walAside, ec);
+  fs::remove(shm, ec);
+  warn(why + "; moved it to " + utf8(aside) + " and started a fresh store");
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
+  if (dir.empty()) {
+    warn("no data folder; running without a store");
+    return nullptr;
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    warn("cannot create " + utf8(dir) + ": " + ec.message() + "; running without a store");
+    return nullptr;
+  }
+  const fs::path file = dir / kFileName;
+  sqlite3* db = nullptr;
+  std::string why;
+  OpenResult result = openDatabase(file, &db, &why);
+  if (result == OpenResult::corrupt) {
+    if (!moveAside(file, why)) return nullptr;
+    result = openDatabase(file, &db, &why);
+  }
+  if (result != OpenResult::ok) {
+    warn(why + "; running without a store");
+    return nullptr;
+  }
+  std::unique_ptr<KeyValueStore> store(new KeyValueStore(db));
+  if (!store->prepare()) return nullptr;
+  return store;
+}
+
+KeyValueStore::KeyValueStore(sqlite3* db) : db_(db) {}
+
+KeyValueStore::~KeyValueStore() {
+  for (sqlite3_stmt* s : {get_, set_, clear_, all_}) sqlite3_finalize(s);
+  sqlite3_close(db_);
+}
+
+bool KeyValueStore::prepare() {
+  struct Entry {
+    sqlite3_stmt** stmt;
+    const char* sql;
+  };
+  const Entry entries[] = {
+      {&get_, "SELECT value FROM kv WHERE key = ?1"},
+      {&set_, "INSERT OR REPLACE INTO kv (key, value) VALUES (?1, ?2)"},
+      {&clear_, "DELETE FROM kv"},
+      {&all_, "SELECT key, value FROM kv ORDER BY key"},
+  };
+  for (const Entry& e : entries) {
+    if (sqlite3_prepare_v3(db_, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.stmt, nullptr) !=
+        SQLITE_OK) {
+      warn("cannot prepare the store; running without it", db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+std::string columnText(sqlite3_stmt* stmt, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
+              : std::string();
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const std::string& s) {
+  sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+/// Leaves a statement ready for its next use.
+struct ResetOnExit {
+  sqlite3_stmt* stmt;
+  ~ResetOnExit() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> KeyValueStore::get(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{get_};
+  bindText(get_, 1, key);
+  int rc = sqlite3_step(get_);
+  if (rc == SQLITE_ROW) return columnText(get_, 0);
+  if (rc != SQLITE_DONE) warn("cannot read " + key, db_);
+  return std::nullopt;
+}
+
+bool KeyValueStore::set(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{set_};
+  bindText(set_, 1, key);
+  bindText(set_, 2, value);
+  if (sqlite3_step(set_) == SQLITE_DONE) return true;
+  warn("cannot write " + key, db_);
+  return false;
+}
+
+bool KeyValueStore::clear() {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{clear_};
+  if (sqlite3_step(clear_) == SQLITE_DONE) return true;
+  warn("cannot clear", db_);
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> KeyValueStore::all() {
+  std::lock_guard lock(mutex_);
+  ResetOnExit reset{all_};
+  std::vector<std::pair<std::string, std::string>> out;
+  int rc;
+  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+    out.emplace_back(columnText(all_, 0), columnText(all_, 1));
+  }
+  if (rc != SQLITE_DONE) {
+    warn("cannot list the store", db_);
+    out.clear();
+  }
+  return out;
+}
+
+}  // namespace korv

@@ -1,0 +1,55 @@
+// The game's persistent key-value store: a small SQLite file kept in the user's data folder.
+//
+// open() returns nullptr when no store can be had (unusable or read-only folder): the game then
+// runs as with no store. Once open, calls never throw: a failing get gives none, a failing set
+// or clear gives false, and every failure writes one warning line to stderr. A file that is not
+// a sound database is renamed aside (kept for inspection) and a fresh store is started.
+// Several program instances may share one folder; every set is its own committed transaction.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korv {
+
+class KeyValueStore {
+ public:
+  /// Name of the database file inside the folder given to open().
+  static constexpr const char* kFileName = "store.sqlite3";
+
+  /// Opens (creating when needed) `dir`/store.sqlite3; nullptr when the store is missing.
+  static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& dir);
+
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  /// The value under `key`; none when missing or on failure.
+  std::optional<std::string> get(const std::string& key);
+  /// Stores `value` under `key`; false on failure.
+  bool set(const std::string& key, const std::string& value);
+  /// Removes every key; false on failure.
+  bool clear();
+  /// Every key and value, sorted by key; empty on failure.
+  std::vector<std::pair<std::string, std::string>> all();
+
+ private:
+  explicit KeyValueStore(sqlite3* db);
+  bool prepare();
+
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
+  sqlite3_stmt* all_ = nullptr;
+};
+
+}  // namespace korv
