@@ -1,0 +1,235 @@
+// Coverage accumulation, span blending and bilinear image drawing.
+#include "engine/render/raster.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace korv::raster {
+
+void blendSpan(uint32_t* dst, int n, uint32_t src) {
+  uint32_t inv = 255 - (src >> 24);
+  if (inv == 0) {
+    std::fill(dst, dst + n, src);
+    return;
+  }
+  for (int i = 0; i < n; ++i) dst[i] = src + scalePixel(dst[i], inv);
+}
+
+void Coverage::begin(int x0, int y0, int x1, int y1) {
+  x0_ = x0;
+  y0_ = y0;
+  w_ = x1 - x0;
+  h_ = y1 - y0;
+  stride_ = (w_ + 2 + 15) & ~15;
+  maskWords_ = (stride_ / 16 + 63) / 64;
+  // The buffers are all zero between items (fill() clears what it reads), so growing only
+  // has to append zeros.
+  size_t cells = size_t(stride_) * h_, words = size_t(maskWords_) * h_;
+  if (acc_.size() < cells) acc_.resize(cells, 0.0f);
+  if (mask_.size() < words) mask_.resize(words, 0);
+}
+
+// Edges are evaluated from their original equation at every row boundary (never stepped
+// from a clipped start), so a shape gives bit-identical coverage however it is cut in bands.
+void Coverage::addEdge(Vec2 a, Vec2 b) {
+  if (a.y == b.y) return;
+  float dir = 1;
+  if (a.y > b.y) {
+    std::swap(a, b);
+    dir = -1;
+  }
+  float ya = std::max(a.y, float(y0_)), yb = std::min(b.y, float(y0_ + h_));
+  if (!(ya < yb)) return;  // also drops NaN
+  Edge e{a.x - float(x0_), a.y, (b.x - a.x) / (b.y - a.y), dir};
+  float w = float(w_);
+  float xa = e.at(ya), xb = e.at(yb);
+  if (xa <= 0 && xb <= 0) return line(e, ya, yb, true);
+  if (xa >= w && xb >= w) return;
+  if (xa >= 0 && xa <= w && xb >= 0 && xb <= w) return line(e, ya, yb, false);
+  // The edge crosses a side of the box: cut it where it does. Parts left of the box still
+  // change the coverage of every pixel to their right, so they collapse onto x = 0; parts
+  // right of it affect nothing visible and are dropped.
+  float cuts[4] = {ya, yb, yb, yb};
+  int n = 1;
+  for (float x : {0.0f, w}) {
+    float y = e.y + (x - e.x) / e.dxdy;
+    if (y > ya && y < yb) cuts[n++] = y;
+  }
+  cuts[n] = yb;
+  std::sort(cuts, cuts + n + 1);
+  for (int i = 0; i < n; ++i) {
+    float y0 = cuts[i], y1 = cuts[i + 1];
+    if (y0 >= y1) continue;
+    float xm = e.at(0.5f * (y0 + y1));
+    if (xm <= 0) {
+      line(e, y0, y1, true);
+    } else if (xm < w) {
+      line(e, y0, y1, false);
+    }
+  }
+}
+
+void Coverage::mark(float* row, int c0, int c1) {
+  size_t r = size_t(row - acc_.data()) / stride_;
+  uint64_t* words = mask_.data() + r * maskWords_;
+  for (int blk = c0 >> 4; blk <= (c1 >> 4); ++blk) words[blk >> 6] |= uint64_t(1) << (blk & 63);
+}
+
+// Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`). In
+// each row it crosses, the edge spans [xl, xr] with signed height d; pixel c gains d * (the
+// mean fraction of [c, c+1] right of the edge). With A(v) = mean over the edge of
+// max(0, v - x) that is F(c) = d * (A(c+1) - A(c)), and the cell stores F(c) - F(c-1) so
+// that a prefix sum along the row gives coverage.
+void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
+  float w = float(w_);
+  auto xAt = [&](float y) { return collapsed ? 0.0f : std::clamp(e.at(y), 0.0f, w); };
+  int yEnd = int(std::ceil(y1));
+  for (int y = int(std::floor(y0)); y < yEnd; ++y) {
+    float yt = std::max(float(y), y0), yb = std::min(float(y + 1), y1);
+    float x = xAt(yt), xn = xAt(yb);
+    float d = (yb - yt) * e.dir;
+    float xl = std::min(x, xn), xr = std::max(x, xn);
+    float* row = acc_.data() + size_t(y - y0_) * stride_;
+    int il = int(xl);
+    if (xr <= float(il + 1)) {
+      float mid = 0.5f * (xl + xr) - float(il);
+      row[il] += d * (1 - mid);
+      row[il + 1] += d * mid;
+      mark(row, il, il + 1);
+    } else {
+      float half = 0.5f / (xr - xl), mean = 0.5f * (xl + xr);
+      int ce = int(std::ceil(xr));
+      float aPrev = 0, fPrev = 0;
+      for (int c = il; c <= ce; ++c) {
+        float v = float(c + 1);
+        float av = v <= xl ? 0 : (v >= xr ? v - mean : (v - xl) * (v - xl) * half);
+        float f = d * (av - aPrev);
+        row[c] += f - fPrev;
+        fPrev = f;
+        aPrev = av;
+      }
+      mark(row, il, ce);
+    }
+  }
+}
+
+namespace {
+
+inline uint32_t coverage255(float run) {
+  float c = std::fabs(run);
+  return c >= 1.0f ? 255u : uint32_t(c * 255.0f + 0.5f);
+}
+
+inline void spanAt(uint32_t* dst, int n, uint32_t color, float run) {
+  if (n <= 0) return;
+  uint32_t cov = coverage255(run);
+  if (cov == 0) return;
+  blendSpan(dst, n, cov == 255 ? color : scalePixel(color, cov));
+}
+
+}  // namespace
+
+void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) {
+  float run = 0;
+  int x = 0;
+  for (int wi = 0; wi < maskWords_; ++wi) {
+    uint64_t bits = mask[wi];
+    mask[wi] = 0;
+    while (bits) {
+      int bs = (wi * 64 + std::countr_zero(bits)) * 16;
+      bits &= bits - 1;
+      spanAt(dst + x, std::min(bs, w_) - x, color, run);
+      float cov[16];
+      float* cell = row + bs;
+      for (int i = 0; i < 16; ++i) {
+        run += cell[i];
+        cell[i] = 0;
+        cov[i] = run;
+      }
+      int n = std::min(16, w_ - bs);
+      for (int i = 0; i < n; ++i) {
+        uint32_t c = coverage255(cov[i]);
+        if (c == 0) continue;
+        uint32_t src = c == 255 ? color : scalePixel(color, c);
+        dst[bs + i] = blendOver(src, dst[bs + i]);
+      }
+      x = bs + 16;
+    }
+  }
+  if (x < w_) spanAt(dst + x, w_ - x, color, run);
+}
+
+void Coverage::fill(Image& target, uint32_t color) {
+  for (int r = 0; r < h_; ++r) {
+    fillRow(target.row(y0_ + r) + x0_, acc_.data() + size_t(r) * stride_,
+            mask_.data() + size_t(r) * maskWords_, color);
+  }
+}
+
+Affine invert(const Affine& m) {
+  float det = m.a * m.d - m.b * m.c;
+  if (std::fabs(det) < 1e-12f) return {0, 0, 0, 0, 0, 0};
+  float ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+  return {ia, ib, ic, id, -(ia * m.tx + ic * m.ty), -(ib * m.tx + id * m.ty)};
+}
+
+namespace {
+
+inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t f) {
+  return scalePixel(p, 255 - f) + scalePixel(q, f);
+}
+
+inline uint32_t texel(const Image& im, int x, int y) {
+  if (unsigned(x) >= unsigned(im.width) || unsigned(y) >= unsigned(im.height)) return 0;
+  return im.at(x, y);
+}
+
+// Image drawn at an integer offset without scaling: a plain blend per row.
+void drawTranslated(Image& target, const Image& image, int ox, int oy, uint32_t alpha255, int x0,
+                    int y0, int x1, int y1) {
+  x0 = std::max(x0, ox);
+  y0 = std::max(y0, oy);
+  x1 = std::min(x1, ox + image.width);
+  y1 = std::min(y1, oy + image.height);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* dst = target.row(y);
+    const uint32_t* src = image.row(y - oy) - ox;
+    for (int x = x0; x < x1; ++x) {
+      uint32_t s = alpha255 == 255 ? src[x] : scalePixel(src[x], alpha255);
+      if (s) dst[x] = blendOver(s, dst[x]);
+    }
+  }
+}
+
+}  // namespace
+
+void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,
+               int x1, int y1) {
+  uint32_t alpha255 = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  if (alpha255 == 0 || image.width <= 0 || image.height <= 0) return;
+  if (m.isTranslationOnly() && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty)) {
+    return drawTranslated(target, image, int(m.tx), int(m.ty), alpha255, x0, y0, x1, y1);
+  }
+  Affine inv = invert(m);
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* dst = target.row(y);
+    // Texel-centre space: sample at the pixel centre, shifted so texel centres are integers.
+    float py = float(y) + 0.5f;
+    float u = inv.a * (float(x0) + 0.5f) + inv.c * py + inv.tx - 0.5f;
+    float v = inv.b * (float(x0) + 0.5f) + inv.d * py + inv.ty - 0.5f;
+    for (int x = x0; x < x1; ++x, u += inv.a, v += inv.b) {
+      if (u <= -1 || v <= -1 || u >= float(image.width) || v >= float(image.height)) continue;
+      float fu = std::floor(u), fv = std::floor(v);
+      int ix = int(fu), iy = int(fv);
+      uint32_t fx = uint32_t((u - fu) * 255.0f + 0.5f), fy = uint32_t((v - fv) * 255.0f + 0.5f);
+      uint32_t top = lerpPixel(texel(image, ix, iy), texel(image, ix + 1, iy), fx);
+      uint32_t bottom = lerpPixel(texel(image, ix, iy + 1), texel(image, ix + 1, iy + 1), fx);
+      uint32_t s = lerpPixel(top, bottom, fy);
+      if (alpha255 != 255) s = scalePixel(s, alpha255);
+      if (s) dst[x] = blendOver(s, dst[x]);
+    }
+  }
+}
+
+}  // namespace korv::raster

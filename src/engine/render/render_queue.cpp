@@ -1,0 +1,374 @@
+// RenderQueue: stores the frame's items (fills with their device-space contours, image
+// draws), then rasterises them band by band on a persistent worker pool. Every band walks all
+// items in order, so draw order holds without locks; buffers are reused across frames.
+#include "engine/render/render_queue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/render/raster.h"
+
+namespace korv {
+
+namespace {
+
+constexpr int kDefaultBandHeight = 32;
+
+struct Item {
+  bool isImage = false;
+  bool opaqueRect = false;             // an axis-aligned, pixel-exact, opaque rectangle
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // clipped device box, exclusive ends
+  uint32_t color = 0;                  // premultiplied
+  uint32_t pointBegin = 0, contourBegin = 0, contourEnd = 0;
+  uint32_t image = 0;  // index into images when isImage
+};
+
+struct ImageDraw {
+  const Image* image;
+  Affine m;
+  float alpha;
+};
+
+// Worker threads that run one job at a time together with the calling thread.
+class Pool {
+ public:
+  explicit Pool(int threads) {
+    for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { loop(i); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard lock(m_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+  }
+  int size() const { return int(workers_.size()) + 1; }
+
+  /// Runs fn(ctx, worker) on every thread and returns when all are done.
+  void run(void (*fn)(void*, int), void* ctx) {
+    if (workers_.empty()) return fn(ctx, 0);
+    {
+      std::lock_guard lock(m_);
+      fn_ = fn;
+      ctx_ = ctx;
+      pending_ = int(workers_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    fn(ctx, 0);
+    std::unique_lock lock(m_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+  }
+
+ private:
+  void loop(int index) {
+    uint64_t seen = 0;
+    for (;;) {
+      std::unique_lock lock(m_);
+      wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+      if (quit_) return;
+      seen = generation_;
+      auto fn = fn_;
+      void* ctx = ctx_;
+      lock.unlock();
+      fn(ctx, index);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> workers_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  void (*fn_)(void*, int) = nullptr;
+  void* ctx_ = nullptr;
+  uint64_t generation_ = 0;
+  int pending_ = 0;
+  bool quit_ = false;
+};
+
+int defaultThreads() {
+  unsigned n = std::thread::hardware_concurrency();
+  return std::clamp(int(n), 1, 16);
+}
+
+}  // namespace
+
+struct RenderQueue::Impl {
+  int width = 0, height = 0;
+  uint32_t clear = 0xFF000000u;
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  bool clipped = false;
+  int bandHeight = kDefaultBandHeight;
+
+  std::vector<Item> items;
+  std::vector<Vec2> points;
+  std::vector<uint32_t> contourEnds;  // absolute indices into points
+  std::vector<ImageDraw> images;
+
+  std::unique_ptr<Pool> pool;
+  std::vector<raster::Coverage> scratch;  // one per thread
+  std::atomic<int> nextBand{0};
+  Image* target = nullptr;
+
+  void setThreads(int n) {
+    pool.reset();
+    pool = std::make_unique<Pool>(std::max(1, n));
+    scratch.resize(size_t(pool->size()));
+  }
+
+  // Device box of the current clip, or the whole frame.
+  void clipBox(int& x0, int& y0, int& x1, int& y1) const {
+    x0 = 0;
+    y0 = 0;
+    x1 = width;
+    y1 = height;
+    if (clipped) {
+      x0 = std::max(x0, clipX0);
+      y0 = std::max(y0, clipY0);
+      x1 = std::min(x1, clipX1);
+      y1 = std::min(y1, clipY1);
+    }
+  }
+
+  template <class Transform>
+  void addFill(std::span<const Vec2> pts, std::span<const uint32_t> ends, Transform xf,
+               uint32_t color);
+  bool isOpaqueRect(const Item& it) const;
+  void renderBand(int band, raster::Coverage& cov);
+  void renderFill(const Item& it, int y0, int y1, raster::Coverage& cov);
+  static void work(void* self, int worker);
+};
+
+template <class Transform>
+void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint32_t> ends,
+                                Transform xf, uint32_t color) {
+  if (color == 0 || pts.size() < 3 || ends.empty()) return;
+  Item it;
+  it.color = color;
+  it.pointBegin = uint32_t(points.size());
+  it.contourBegin = uint32_t(contourEnds.size());
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (Vec2 p : pts) {
+    p = xf(p);
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+    points.push_back(p);
+  }
+  for (uint32_t e : ends) contourEnds.push_back(it.pointBegin + std::min<uint32_t>(e, pts.size()));
+  it.contourEnd = uint32_t(contourEnds.size());
+  int cx0, cy0, cx1, cy1;
+  clipBox(cx0, cy0, cx1, cy1);
+  bool finite =
+      std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY);
+  if (finite) {
+    it.x0 = std::max(cx0, int(std::max(std::floor(minX), -1e6f)));
+    it.y0 = std::max(cy0, int(std::max(std::floor(minY), -1e6f)));
+    it.x1 = std::min(cx1, int(std::min(std::ceil(maxX), 1e6f)));
+    it.y1 = std::min(cy1, int(std::min(std::ceil(maxY), 1e6f)));
+  }
+  if (!finite || !(it.x0 < it.x1 && it.y0 < it.y1)) {
+    points.resize(it.pointBegin);
+    contourEnds.resize(it.contourBegin);
+    return;
+  }
+  it.opaqueRect = isOpaqueRect(it);
+  items.push_back(it);
+}
+
+// True for a single 4-point contour that is an axis-aligned rectangle on whole pixels and
+// fully opaque: such an item is a plain span fill and hides everything under it.
+bool RenderQueue::Impl::isOpaqueRect(const Item& it) const {
+  if (it.color >> 24 != 255 || it.contourEnd - it.contourBegin != 1) return false;
+  if (contourEnds[it.contourBegin] - it.pointBegin != 4) return false;
+  const Vec2* p = points.data() + it.pointBegin;
+  for (int i = 0; i < 4; ++i) {
+    Vec2 a = p[i], b = p[(i + 1) & 3];
+    if (a.x != std::floor(a.x) || a.y != std::floor(a.y)) return false;
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  // Consecutive edges alternate axes, so the four corners span a non-degenerate rectangle.
+  bool firstVertical = p[0].x == p[1].x;
+  return firstVertical ? (p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y)
+                       : (p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
+void RenderQueue::Impl::renderFill(const Item& it, int y0, int y1, raster::Coverage& cov) {
+  Image& img = *target;
+  if (it.opaqueRect) {
+    for (int y = y0; y < y1; ++y) std::fill(img.row(y) + it.x0, img.row(y) + it.x1, it.color);
+    return;
+  }
+  cov.begin(it.x0, y0, it.x1, y1);
+  uint32_t start = it.pointBegin;
+  for (uint32_t c = it.contourBegin; c < it.contourEnd; ++c) {
+    uint32_t end = contourEnds[c];
+    if (end - start >= 2) {
+      Vec2 prev = points[end - 1];
+      for (uint32_t i = start; i < end; ++i) {
+        cov.addEdge(prev, points[i]);
+        prev = points[i];
+      }
+    }
+    start = end;
+  }
+  cov.fill(img, it.color);
+}
+
+void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
+  int by0 = band * bandHeight, by1 = std::min(height, by0 + bandHeight);
+  // Start at the last opaque rectangle covering the whole band: nothing before it shows.
+  size_t first = 0;
+  bool covered = false;
+  for (size_t i = items.size(); i-- > 0;) {
+    const Item& it = items[i];
+    if (it.opaqueRect && it.x0 <= 0 && it.x1 >= width && it.y0 <= by0 && it.y1 >= by1) {
+      first = i;
+      covered = true;
+      break;
+    }
+  }
+  if (!covered) {
+    for (int y = by0; y < by1; ++y) std::fill(target->row(y), target->row(y) + width, clear);
+  }
+  for (size_t i = first; i < items.size(); ++i) {
+    const Item& it = items[i];
+    int y0 = std::max(it.y0, by0), y1 = std::min(it.y1, by1);
+    if (y0 >= y1) continue;
+    if (it.isImage) {
+      const ImageDraw& d = images[it.image];
+      raster::drawImage(*target, *d.image, d.m, d.alpha, it.x0, y0, it.x1, y1);
+    } else {
+      renderFill(it, y0, y1, cov);
+    }
+  }
+}
+
+void RenderQueue::Impl::work(void* self, int worker) {
+  auto* q = static_cast<Impl*>(self);
+  int bands = (q->height + q->bandHeight - 1) / q->bandHeight;
+  for (;;) {
+    int b = q->nextBand.fetch_add(1, std::memory_order_relaxed);
+    if (b >= bands) return;
+    q->renderBand(b, q->scratch[size_t(worker)]);
+  }
+}
+
+RenderQueue::RenderQueue() : impl_(std::make_unique<Impl>()) {
+  impl_->setThreads(defaultThreads());
+}
+
+RenderQueue::~RenderQueue() = default;
+
+void RenderQueue::begin(int width, int height, Rgb clearColor) {
+  Impl& q = *impl_;
+  q.width = std::max(0, width);
+  q.height = std::max(0, height);
+  q.clear = premultiply(clearColor, 1.0f);
+  q.clipped = false;
+  q.items.clear();
+  q.points.clear();
+  q.contourEnds.clear();
+  q.images.clear();
+}
+
+void RenderQueue::fillPolygons(std::span<const Vec2> points, std::span<const uint32_t> contourEnds,
+                               Rgb color, float alpha) {
+  impl_->addFill(
+      points, contourEnds, [](Vec2 p) { return p; }, premultiply(color, alpha));
+}
+
+void RenderQueue::fillPolygons(std::span<const Vec2> points, std::span<const uint32_t> contourEnds,
+                               const Affine& m, Rgb color, float alpha) {
+  uint32_t c = premultiply(color, alpha);
+  if (m.isTranslationOnly()) {
+    Vec2 t{m.tx, m.ty};
+    impl_->addFill(
+        points, contourEnds, [t](Vec2 p) { return p + t; }, c);
+  } else {
+    impl_->addFill(
+        points, contourEnds, [&m](Vec2 p) { return m.apply(p); }, c);
+  }
+}
+
+void RenderQueue::drawImage(const Image& image, const Affine& m, float alpha) {
+  Impl& q = *impl_;
+  if (alpha <= 0 || image.width <= 0 || image.height <= 0) return;
+  float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  float w = float(image.width), h = float(image.height);
+  for (Vec2 c : {Vec2{0, 0}, Vec2{w, 0}, Vec2{0, h}, Vec2{w, h}}) {
+    Vec2 p = m.apply(c);
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY))) {
+    return;
+  }
+  Item it;
+  it.isImage = true;
+  q.clipBox(it.x0, it.y0, it.x1, it.y1);
+  // One extra pixel around the box for the filtered edge.
+  it.x0 = std::max(it.x0, int(std::max(std::floor(minX) - 1, -1e6f)));
+  it.y0 = std::max(it.y0, int(std::max(std::floor(minY) - 1, -1e6f)));
+  it.x1 = std::min(it.x1, int(std::min(std::ceil(maxX) + 1, 1e6f)));
+  it.y1 = std::min(it.y1, int(std::min(std::ceil(maxY) + 1, 1e6f)));
+  if (!(it.x0 < it.x1 && it.y0 < it.y1)) return;
+  it.image = uint32_t(q.images.size());
+  q.images.push_back({&image, m, alpha});
+  q.items.push_back(it);
+}
+
+void RenderQueue::setClip(int x, int y, int w, int h) {
+  Impl& q = *impl_;
+  q.clipped = true;
+  q.clipX0 = x;
+  q.clipY0 = y;
+  q.clipX1 = x + std::max(0, w);
+  q.clipY1 = y + std::max(0, h);
+}
+
+void RenderQueue::clearClip() {
+  impl_->clipped = false;
+}
+
+void RenderQueue::flush(Image& target) {
+  Impl& q = *impl_;
+  if (target.width != q.width || target.height != q.height) {
+    target.width = q.width;
+    target.height = q.height;
+    target.pixels.resize(size_t(q.width) * q.height);
+  }
+  if (q.width == 0 || q.height == 0) return;
+  q.target = &target;
+  q.nextBand.store(0, std::memory_order_relaxed);
+  q.pool->run(&Impl::work, &q);
+  q.target = nullptr;
+}
+
+int RenderQueue::threadCount() const {
+  return impl_->pool->size();
+}
+
+void RenderQueue::setThreadCount(int threads) {
+  impl_->setThreads(threads <= 0 ? defaultThreads() : threads);
+}
+
+void RenderQueue::setBandHeight(int rows) {
+  impl_->bandHeight = rows <= 0 ? kDefaultBandHeight : rows;
+}
+
+size_t RenderQueue::itemCount() const {
+  return impl_->items.size();
+}
+
+}  // namespace korv

@@ -1,0 +1,220 @@
+// RenderQueue rasterisation: exact and partial coverage, winding, clipping, bands and
+// threads, image draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/render/render_queue.h"
+
+namespace korv {
+namespace {
+
+uint32_t red(uint32_t p) {
+  return (p >> 16) & 0xFF;
+}
+
+// Renders white fills on black so that a pixel's red channel is 255 * coverage.
+struct Canvas {
+  RenderQueue q;
+  Image img;
+  explicit Canvas(int w = 32, int h = 32, int threads = 1) {
+    q.setThreadCount(threads);
+    q.begin(w, h, 0x000000);
+  }
+  void poly(std::vector<Vec2> pts, float alpha = 1, Rgb color = 0xFFFFFF) {
+    uint32_t end = uint32_t(pts.size());
+    q.fillPolygons(pts, std::span(&end, 1), color, alpha);
+  }
+  void rect(float x0, float y0, float x1, float y1, float alpha = 1) {
+    poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, alpha);
+  }
+  const Image& flush() {
+    q.flush(img);
+    return img;
+  }
+  double coverageSum() const {
+    double s = 0;
+    for (uint32_t p : img.pixels) s += red(p) / 255.0;
+    return s;
+  }
+};
+
+TEST(Raster, RectOnPixelBoundariesIsExact) {
+  Canvas c;
+  c.rect(2, 3, 6, 8);
+  c.q.fillPolygons(std::vector<Vec2>{{10, 10}, {20, 10}, {20, 12}, {10, 12}},
+                   std::vector<uint32_t>{4}, 0xFF0000, 0.5f);
+  const Image& im = c.flush();
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      bool inA = x >= 2 && x < 6 && y >= 3 && y < 8;
+      bool inB = x >= 10 && x < 20 && y >= 10 && y < 12;
+      uint32_t want = inA   ? 0xFFFFFFFFu
+                      : inB ? premultiply(0xFF0000, 0.5f) | 0xFF000000u
+                            : 0xFF000000u;
+      ASSERT_EQ(im.at(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST(Raster, PartialCoverageMatchesArea) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int px, py;
+    double coverage;
+  };
+  // Half-pixel edges on each side, a quarter-pixel corner, a pixel-sized sliver.
+  const Case cases[] = {
+      {2.5f, 2, 8, 8, 2, 4, 0.5}, {2, 2, 7.5f, 8, 7, 4, 0.5},     {2, 2.5f, 8, 8, 4, 2, 0.5},
+      {2, 2, 8, 7.5f, 4, 7, 0.5}, {2.5f, 2.5f, 8, 8, 2, 2, 0.25}, {4, 4, 4.25f, 9, 4, 6, 0.25},
+  };
+  for (const Case& k : cases) {
+    Canvas c;
+    c.rect(k.x0, k.y0, k.x1, k.y1);
+    const Image& im = c.flush();
+    EXPECT_NEAR(red(im.at(k.px, k.py)) / 255.0, k.coverage, 0.01) << k.x0 << "," << k.y0;
+  }
+}
+
+TEST(Raster, TotalCoverageEqualsPolygonArea) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(1, 63);
+  for (int i = 0; i < 20; ++i) {
+    Vec2 a{u(rng), u(rng)}, b{u(rng), u(rng)}, d{u(rng), u(rng)};
+    double area = std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+    Canvas c(64, 64);
+    c.poly({a, b, d});
+    c.flush();
+    EXPECT_NEAR(c.coverageSum(), area, 0.5 + area * 0.01) << i;
+  }
+}
+
+TEST(Raster, NonZeroWinding) {
+  // A ring: outer square clockwise, inner square reversed -> a hole.
+  Canvas ring;
+  std::vector<Vec2> pts = {{4, 4},   {28, 4},  {28, 28}, {4, 28},
+                           {10, 10}, {10, 22}, {22, 22}, {22, 10}};
+  std::vector<uint32_t> ends = {4, 8};
+  ring.q.fillPolygons(pts, ends, 0xFFFFFF, 1);
+  const Image& r = ring.flush();
+  EXPECT_EQ(red(r.at(16, 16)), 0u);
+  EXPECT_EQ(red(r.at(6, 16)), 255u);
+
+  // Two overlapping squares wound the same way in one item: the overlap blends once.
+  Canvas both;
+  pts = {{4, 4}, {20, 4}, {20, 20}, {4, 20}, {12, 12}, {28, 12}, {28, 28}, {12, 28}};
+  both.q.fillPolygons(pts, ends, 0xFFFFFF, 0.5f);
+  const Image& b = both.flush();
+  EXPECT_EQ(b.at(16, 16), b.at(6, 6));
+  EXPECT_EQ(b.at(16, 16), b.at(25, 25));
+}
+
+TEST(Raster, ClipLimitsFills) {
+  Canvas c;
+  c.q.setClip(8, 8, 10, 6);
+  c.rect(0.5f, 0.5f, 31.5f, 31.5f);
+  c.q.clearClip();
+  c.rect(20, 20, 24, 24);
+  const Image& im = c.flush();
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      bool inClip = x >= 8 && x < 18 && y >= 8 && y < 14;
+      bool inSecond = x >= 20 && x < 24 && y >= 20 && y < 24;
+      ASSERT_EQ(red(im.at(x, y)), inClip || inSecond ? 255u : 0u) << x << "," << y;
+    }
+  }
+}
+
+TEST(Raster, ShapesCutByBoxAndFrameEdgesKeepTheirCoverage) {
+  // A triangle reaching far outside the frame on every side: what is left inside must be the
+  // same as when drawing it in a bigger frame and cropping.
+  std::vector<Vec2> tri = {{-40.3f, 5.7f}, {70.2f, -20.1f}, {20.6f, 60.9f}};
+  Canvas small(32, 32), big(160, 160);
+  small.poly(tri, 0.7f);
+  big.poly({tri[0] + Vec2{64, 64}, tri[1] + Vec2{64, 64}, tri[2] + Vec2{64, 64}}, 0.7f);
+  const Image& s = small.flush();
+  const Image& b = big.flush();
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x)
+      ASSERT_NEAR(int(red(s.at(x, y))), int(red(b.at(x + 64, y + 64))), 1);
+  }
+}
+
+// Many translucent overlapping shapes crossing band borders.
+void busyScene(RenderQueue& q) {
+  q.begin(200, 150, 0x102030);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-20, 220), a(0.1f, 1.0f);
+  for (int i = 0; i < 60; ++i) {
+    std::vector<Vec2> pts = {
+        {u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+    uint32_t end = 4;
+    q.fillPolygons(pts, std::span(&end, 1), rng() & 0xFFFFFF, a(rng));
+  }
+}
+
+TEST(Raster, BandsAndThreadsGiveIdenticalPixels) {
+  RenderQueue one;
+  one.setThreadCount(1);
+  one.setBandHeight(1000);
+  busyScene(one);
+  Image ref;
+  one.flush(ref);
+  for (auto [threads, band] : {std::pair{2, 7}, {3, 1}, {2, 32}, {1, 13}}) {
+    RenderQueue q;
+    q.setThreadCount(threads);
+    q.setBandHeight(band);
+    EXPECT_EQ(q.threadCount(), threads);
+    busyScene(q);
+    Image out;
+    q.flush(out);
+    ASSERT_EQ(out.pixels, ref.pixels) << threads << " threads, bands of " << band;
+  }
+}
+
+TEST(Raster, OpaqueRectHidesWhatIsBelowButNotWhatFollows) {
+  Canvas c(40, 40, 2);
+  c.q.setBandHeight(8);
+  c.rect(5.5f, 5.5f, 30, 30);  // fully hidden
+  c.q.fillPolygons(std::vector<Vec2>{{0, 0}, {40, 0}, {40, 40}, {0, 40}}, std::vector<uint32_t>{4},
+                   0x336699, 1);
+  c.rect(10, 10, 12, 12, 0.5f);
+  const Image& im = c.flush();
+  EXPECT_EQ(im.at(6, 6), 0xFF336699u);
+  EXPECT_EQ(red(im.at(11, 11)), (0x33 * 128 + 255 * 128) / 256);
+}
+
+TEST(Raster, DrawImage) {
+  Image src(4, 4, premultiply(0x00FF00, 1));
+  Canvas c;
+  // Integer offset at half alpha: exact copy blended over black.
+  c.q.drawImage(src, Affine::translate(2, 2), 0.5f);
+  // Scaled by 2 and at a fractional offset: bilinear inside, soft edges.
+  c.q.drawImage(src, Affine::translate(12.5f, 12.5f) * Affine::scale(2, 2), 1);
+  const Image& im = c.flush();
+  uint32_t g = (im.at(3, 3) >> 8) & 0xFF;
+  EXPECT_NEAR(int(g), 128, 1);
+  EXPECT_EQ(im.at(1, 3), 0xFF000000u);
+  EXPECT_EQ(im.at(16, 16), 0xFF00FF00u);
+  uint32_t edge = (im.at(12, 16) >> 8) & 0xFF;
+  EXPECT_GT(edge, 40u);
+  EXPECT_LT(edge, 220u);
+  EXPECT_EQ(im.at(24, 24), 0xFF000000u);
+}
+
+TEST(Raster, EmptyAndDegenerateInputsDrawNothing) {
+  Canvas c;
+  c.poly({{1, 1}, {5, 5}});               // too few points
+  c.poly({{1, 1}, {20, 1}, {30, 1}});     // zero area
+  c.rect(-10, -10, -2, -2);               // off screen
+  c.rect(2, 2, 10, 10, 0);                // invisible
+  c.poly({{NAN, 1}, {20, NAN}, {3, 9}});  // garbage
+  EXPECT_LE(c.q.itemCount(), 2u);
+  const Image& im = c.flush();
+  for (uint32_t p : im.pixels) ASSERT_EQ(p, 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace korv
