@@ -8,16 +8,25 @@
 #include <cstdio>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 namespace korv {
 namespace fs = std::filesystem;
 
 namespace {
 
-/// How long a call waits for another instance's write before it gives up.
-constexpr int kBusyTimeoutMs = 1000;
+/// How many 1 ms waits a call makes for another instance's write before it gives up.
+constexpr int kBusyRetries = 1500;
 
-enum class OpenResult { ok, corrupt, unusable };
+/// Short, even waits: SQLite's own busy timeout backs off to 100 ms sleeps, which lets a
+/// steadily writing instance starve this one.
+int onBusy(void*, int retries) {
+  if (retries >= kBusyRetries) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+enum class OpenResult { ok, corrupt, busy, unusable };
 
 void warn(const std::string& what, sqlite3* db = nullptr) {
   if (db) {
@@ -68,11 +77,12 @@ OpenResult openDatabase(const fs::path& file, sqlite3** out, std::string* why) {
     return OpenResult::unusable;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_handler(db, onBusy, nullptr);
   auto fail = [&](const char* what, int rc) {
     *why = describe(std::string(what) + " " + utf8(file), db);
     sqlite3_close(db);
-    return isCorruption(rc) ? OpenResult::corrupt : OpenResult::unusable;
+    if (isCorruption(rc)) return OpenResult::corrupt;
+    return (rc & 0xff) == SQLITE_BUSY ? OpenResult::busy : OpenResult::unusable;
   };
   std::string mode;
   int rc = runQuery(db, "PRAGMA journal_mode=WAL", &mode);
@@ -95,6 +105,17 @@ OpenResult openDatabase(const fs::path& file, sqlite3** out, std::string* why) {
   if (sqlite3_db_readonly(db, "main") != 0) return fail("read-only", SQLITE_READONLY);
   *out = db;
   return OpenResult::ok;
+}
+
+/// Switching a new file to WAL can meet another instance doing the same; SQLite then reports
+/// busy without waiting, so the whole setup is tried again for a short while.
+OpenResult openDatabaseWhenFree(const fs::path& file, sqlite3** out, std::string* why) {
+  OpenResult result = OpenResult::busy;
+  for (int attempt = 0; attempt < 100 && result == OpenResult::busy; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    result = openDatabase(file, out, why);
+  }
+  return result;
 }
 
 std::string timestamp() {
@@ -150,10 +171,10 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
   const fs::path file = dir / kFileName;
   sqlite3* db = nullptr;
   std::string why;
-  OpenResult result = openDatabase(file, &db, &why);
+  OpenResult result = openDatabaseWhenFree(file, &db, &why);
   if (result == OpenResult::corrupt) {
     if (!moveAside(file, why)) return nullptr;
-    result = openDatabase(file, &db, &why);
+    result = openDatabaseWhenFree(file, &db, &why);
   }
   if (result != OpenResult::ok) {
     warn(why + "; running without a store");
