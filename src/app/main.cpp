@@ -1,0 +1,17 @@
+// Entry point.
+#include <iostream>
+
+#include "app/app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = korv::parseOptions(args, error);
+  if (!options) {
+    std::cerr << "korvanite: " << error << "\n"
+              << "usage: korvanite [--headless] [--size WxH] [--seed N] [--dt MS] "
+                 "[--data-dir DIR] [--platform NAME] [--script FILE|-]\n";
+    return 2;
+  }
+  return korv::runProgram(*options);
+}

@@ -1,0 +1,69 @@
+// Command-line parsing.
+#include "app/options.h"
+
+#include <charconv>
+
+namespace korv {
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  o.args = args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      auto x = v.find('x');
+      if (x == std::string::npos || !parseNumber(v.substr(0, x), o.width) ||
+          !parseNumber(v.substr(x + 1), o.height) || o.width < 1 || o.height < 1) {
+        error = "--size wants WxH, e.g. 1280x720";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      uint64_t s = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, s)) {
+        error = "--seed wants a whole number";
+        return std::nullopt;
+      }
+      o.seed = s;
+    } else if (a == "--dt") {
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, o.dtMs) || o.dtMs <= 0) {
+        error = "--dt wants a positive number of ms";
+        return std::nullopt;
+      }
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return std::nullopt;
+    } else if (a == "--platform") {
+      if (!value(o.platformName)) return std::nullopt;
+    } else if (a == "--script") {
+      if (!value(o.script)) return std::nullopt;
+    } else {
+      error = "unknown option " + a;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+}  // namespace korv

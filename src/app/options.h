@@ -1,0 +1,24 @@
+// Command-line options of the program.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korv {
+
+struct Options {
+  bool headless = false;
+  int width = 1280, height = 720;  ///< --size WxH, logical px
+  std::optional<uint64_t> seed;    ///< --seed N
+  double dtMs = 1000.0 / 60.0;     ///< --dt MS, headless frame length
+  std::string dataDir;             ///< --data-dir DIR (empty: the user's data folder)
+  std::string platformName;        ///< --platform NAME
+  std::string script;              ///< --script FILE, "-" for stdin
+  std::vector<std::string> args;   ///< the arguments as given, for restarts
+};
+
+/// Parses argv; on error returns nullopt and sets `error`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace korv

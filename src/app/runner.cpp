@@ -1,0 +1,167 @@
+// Script execution for the headless runner.
+#include "app/runner.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/input/input_event.h"
+#include "engine/platform/platform.h"
+#include "engine/render/png.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scale_manager.h"
+#include "engine/scene/scene_manager.h"
+#include "host/prompt.h"
+#include "host/store/key_value_store.h"
+
+namespace korv {
+namespace {
+
+constexpr int kPadId = 1000;  // the runner's one virtual pad
+
+// The DOM `key` text a US layout gives for a code, enough for scripted typing.
+std::string keyTextForCode(const std::string& code) {
+  if (code.size() == 4 && code.rfind("Key", 0) == 0) return std::string(1, char(code[3] + 32));
+  if (code.size() == 6 && code.rfind("Digit", 0) == 0) return code.substr(5);
+  if (code == "Space") return " ";
+  if (code == "Backquote") return "`";
+  if (code == "Minus") return "-";
+  if (code == "Equal") return "=";
+  if (code.rfind("Shift", 0) == 0) return "Shift";
+  if (code.rfind("Control", 0) == 0) return "Control";
+  if (code.rfind("Alt", 0) == 0) return "Alt";
+  return code;  // Enter, Escape, ArrowUp, Tab, Backspace, F1 ... are their own names
+}
+
+class Runner {
+ public:
+  Runner(RunnerContext& ctx, std::ostream& out, std::ostream& err)
+      : ctx_(ctx), out_(out), err_(err) {}
+
+  std::string run(const ScriptCommand& c);
+
+ private:
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ctx_.audio.advance(ctx_.dtMs);
+      ctx_.game.tick(ctx_.dtMs);
+    }
+  }
+  void inject(const InputEvent& e) { ctx_.platform.inject(e); }
+  float num(const std::string& s) { return std::stof(s); }
+  std::string pad(const ScriptCommand& c);
+  std::string dump(const ScriptCommand& c);
+
+  RunnerContext& ctx_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool padConnected_ = false;
+};
+
+std::string Runner::pad(const ScriptCommand& c) {
+  if (c.name == "pad connect") {
+    if (padConnected_) return "a pad is already connected";
+    int axes = c.args.empty() ? 4 : std::stoi(c.args[0]);
+    inject(InputEvent::padConnected(kPadId, "Runner Pad", axes));
+    padConnected_ = true;
+    return "";
+  }
+  if (!padConnected_) return "no pad connected";
+  if (c.name == "pad disconnect") {
+    inject(InputEvent::padDisconnected(kPadId));
+    padConnected_ = false;
+  } else if (c.name == "pad button") {
+    inject(InputEvent::padButton(kPadId, std::stoi(c.args[0]), num(c.args[1])));
+  } else {
+    inject(InputEvent::padAxis(kPadId, std::stoi(c.args[0]), num(c.args[1])));
+  }
+  return "";
+}
+
+std::string Runner::dump(const ScriptCommand& c) {
+  std::string text = ctx_.dump.build().dump(2);
+  if (c.args.empty()) {
+    out_ << text << "\n";
+    out_.flush();
+    return "";
+  }
+  std::ofstream f(c.args[0]);
+  f << text << "\n";
+  return f ? "" : "cannot write " + c.args[0];
+}
+
+std::string Runner::run(const ScriptCommand& c) {
+  const std::string& n = c.name;
+  if (n == "frames") {
+    frames(std::stoi(c.args[0]));
+  } else if (n == "ms") {
+    frames(static_cast<int>(std::ceil(std::stod(c.args[0]) / ctx_.dtMs - 1e-9)));
+  } else if (n == "key down" || n == "key up" || n == "key press") {
+    const std::string& code = c.args[0];
+    if (n != "key up") inject(InputEvent::keyDown(code, keyTextForCode(code)));
+    if (n == "key press") frames(1);
+    if (n != "key down") inject(InputEvent::keyUp(code, keyTextForCode(code)));
+  } else if (n == "text") {
+    inject(InputEvent::textInput(c.rest));
+  } else if (n.rfind("pointer", 0) == 0) {
+    using T = InputEvent::Type;
+    T t = n == "pointer move" ? T::PointerMove : n == "pointer down" ? T::PointerDown : T::PointerUp;
+    inject(InputEvent::pointerEvent(t, num(c.args[0]), num(c.args[1])));
+  } else if (n.rfind("pad ", 0) == 0) {
+    return pad(c);
+  } else if (n == "resize") {
+    ctx_.platform.resize(std::stoi(c.args[0]), std::stoi(c.args[1]));
+  } else if (n == "fullscreen") {
+    ctx_.game.scale().toggleFullscreen();
+  } else if (n == "prompt answer" || n == "prompt cancel") {
+    if (!ctx_.prompt.isOpen()) return "no prompt is open";
+    if (n == "prompt answer") ctx_.prompt.answer(c.rest);
+    else ctx_.prompt.cancel();
+  } else if (n == "store set" || n == "store clear") {
+    if (!ctx_.store) return "no store";
+    bool ok = n == "store clear"
+                  ? ctx_.store->clear()
+                  : ctx_.store->set(c.args[0], c.rest.substr(std::min(c.rest.size(), c.args[0].size() + 1)));
+    if (!ok) return "store write failed";
+  } else if (n == "scene start") {
+    if (!ctx_.game.scenes().get(c.args[0])) return "no scene '" + c.args[0] + "'";
+    for (const auto& key : ctx_.game.scenes().activeKeys()) ctx_.game.scenes().stop(key);
+    ctx_.game.scenes().start(c.args[0]);
+  } else if (n == "console") {
+    out_ << (ctx_.console ? ctx_.console(c.rest) : "no console") << "\n";
+  } else if (n == "dump") {
+    return dump(c);
+  } else if (n == "screenshot") {
+    if (ctx_.game.frameCount() == 0) ctx_.game.render();
+    if (!writePng(ctx_.game.frame(), c.args[0])) return "cannot write " + c.args[0];
+  } else if (n == "audio") {
+    if (!ctx_.audio.writeWav(c.args[0])) return "cannot write " + c.args[0];
+  } else if (n == "test") {
+    return ctx_.testCommand ? ctx_.testCommand(c) : "no test commands";
+  }
+  return "";
+}
+
+}  // namespace
+
+int runScript(const std::string& scriptText, RunnerContext& ctx, std::ostream& out,
+              std::ostream& err) {
+  std::optional<ScriptError> error;
+  auto commands = parseScript(scriptText, error);
+  if (error) {
+    err << "script line " << error->line << ": " << error->message << "\n";
+    return 2;
+  }
+  Runner runner(ctx, out, err);
+  for (const auto& c : commands) {
+    std::string problem = runner.run(c);
+    if (!problem.empty()) {
+      err << "script line " << c.line << ": " << c.name << ": " << problem << "\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace korv

@@ -1,0 +1,81 @@
+// Depth-ordered ownership of display objects, and containers.
+#include "engine/display/container.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace korv {
+
+DisplayList::~DisplayList() = default;
+
+GameObject* DisplayList::adopt(std::unique_ptr<GameObject> obj) {
+  obj->parent_ = owner_;
+  obj->displayList_ = this;
+  GameObject* raw = obj.get();
+  items_.push_back(std::move(obj));
+  unsorted_ = true;
+  return raw;
+}
+
+std::unique_ptr<GameObject> DisplayList::release(GameObject* obj) {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].get() != obj) continue;
+    auto out = std::move(items_[i]);
+    items_.erase(items_.begin() + i);
+    unsorted_ = true;
+    out->parent_ = nullptr;
+    out->displayList_ = nullptr;
+    return out;
+  }
+  return nullptr;
+}
+
+const std::vector<GameObject*>& DisplayList::sorted() {
+  if (dirty_) {
+    for (size_t i = items_.size(); i-- > 0;) {
+      if (items_[i]->active) continue;
+      items_.erase(items_.begin() + i);
+      }
+    dirty_ = false;
+    unsorted_ = true;
+  }
+  if (unsorted_) {
+    std::vector<size_t> idx(items_.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+      return items_[a]->depth() < items_[b]->depth();
+    });
+    order_.clear();
+    for (size_t i : idx) order_.push_back(items_[i].get());
+    unsorted_ = false;
+  }
+  return order_;
+}
+
+void DisplayList::clear() {
+  items_.clear();
+  order_.clear();
+  unsorted_ = true;
+  dirty_ = false;
+}
+
+void DisplayList::render(RenderQueue& queue, const Affine& world, float alpha) {
+  for (GameObject* obj : sorted()) {
+    if (!obj->visible || !obj->active || obj->alpha <= 0) continue;
+    obj->render(queue, world * obj->localTransform(), alpha);
+  }
+}
+
+GameObject* Container::add(GameObject* obj) {
+  std::unique_ptr<GameObject> owned;
+  if (obj->parent_) owned = obj->parent_->children_.release(obj);
+  else if (obj->displayList_) owned = obj->displayList_->release(obj);
+  if (!owned) return nullptr;
+  return children_.adopt(std::move(owned));
+}
+
+void Container::render(RenderQueue& queue, const Affine& world, float parentAlpha) {
+  children_.render(queue, world, parentAlpha * alpha);
+}
+
+}  // namespace korv

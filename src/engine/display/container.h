@@ -1,0 +1,62 @@
+// DisplayList owns display objects and keeps them in depth order (stable for equal depths);
+// Container is a display object with a DisplayList of its own, drawn in its space.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/display/game_object.h"
+
+namespace korv {
+
+class DisplayList {
+ public:
+  explicit DisplayList(Container* owner = nullptr) : owner_(owner) {}
+  ~DisplayList();
+
+  template <class T, class... Args>
+  T* create(Args&&... args) {
+    auto obj = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = obj.get();
+    adopt(std::move(obj));
+    return raw;
+  }
+  GameObject* adopt(std::unique_ptr<GameObject> obj);
+  /// Hands the object over to the caller (it leaves this list).
+  std::unique_ptr<GameObject> release(GameObject* obj);
+
+  /// Live objects, lowest depth first; destroyed ones are dropped here.
+  const std::vector<GameObject*>& sorted();
+  size_t size() const { return items_.size(); }
+  void clear();
+  void markUnsorted() { unsorted_ = true; }
+  void markDirty() { dirty_ = true; }
+
+  /// Draws every visible object in depth order under `world`.
+  void render(RenderQueue& queue, const Affine& world, float alpha);
+
+ private:
+  Container* owner_;
+  std::vector<std::unique_ptr<GameObject>> items_;
+  std::vector<GameObject*> order_;
+  bool unsorted_ = true, dirty_ = false;
+};
+
+class Container : public GameObject {
+ public:
+  Container() : children_(this) {}
+  /// Moves an existing object (from a scene or another container) into this container.
+  GameObject* add(GameObject* obj);
+  template <class T, class... Args>
+  T* create(Args&&... args) {
+    return children_.create<T>(std::forward<Args>(args)...);
+  }
+  DisplayList& children() { return children_; }
+  void markUnsorted() { children_.markUnsorted(); }
+  void markDirty() { children_.markDirty(); }
+  void render(RenderQueue& queue, const Affine& world, float alpha) override;
+
+ private:
+  DisplayList children_;
+};
+
+}  // namespace korv

@@ -1,0 +1,57 @@
+// Platform: the one narrow interface between the engine and the machine — a window that
+// shows frames and produces events, or nothing at all for headless runs. One backend per file.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/image.h"
+
+namespace korv {
+
+struct InputEvent;
+
+/// Window-level happenings of one poll.
+struct PlatformEvents {
+  bool quit = false;
+  bool resized = false;
+  bool focusLost = false;
+  bool audioDeviceChanged = false;
+};
+
+struct WindowSettings {
+  std::string title = "Korvanite";
+  int width = 1280, height = 720;  ///< inner size in logical px
+  uint32_t background = 0x03050A;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  /// Appends input events since the last poll.
+  virtual void pollEvents(std::vector<InputEvent>& out, PlatformEvents& events) = 0;
+  /// View size in logical px.
+  virtual int viewWidth() const = 0;
+  virtual int viewHeight() const = 0;
+  /// Device pixels per logical px (2 on a high-DPI screen).
+  virtual float pixelRatio() const { return 1; }
+  virtual void present(const Image& frame) {}
+  virtual void setFullscreen(bool on) = 0;
+  virtual bool isFullscreen() const = 0;
+  virtual void setHandCursor(bool hand) {}
+  /// A minimised window does not advance the game.
+  virtual bool isMinimized() const { return false; }
+  /// Monotonic clock, ms.
+  virtual double nowMs() const = 0;
+  /// Headless only: sets the view size as a window resize would.
+  virtual void resize(int w, int h) {}
+  /// Headless only: queues an event for the next poll, as if the user made it.
+  virtual void inject(const InputEvent& e) {}
+};
+
+/// Opens the window; on failure returns nullptr and sets `error`.
+std::unique_ptr<Platform> createSdlPlatform(const WindowSettings& settings, std::string& error);
+/// No window: a fixed view size and a clock that only the caller advances.
+std::unique_ptr<Platform> createHeadlessPlatform(int width, int height);
+
+}  // namespace korv

@@ -1,0 +1,60 @@
+// SceneManager: owns the scenes by key, keeps the running ones in draw order (bottom first)
+// and applies start/stop/restart requests at the start of the next step, as frameworks do,
+// so a scene never disappears under its own running update.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/scene.h"
+
+namespace korv {
+
+class RenderQueue;
+
+class SceneManager {
+ public:
+  explicit SceneManager(Game& game);
+  ~SceneManager();
+
+  /// Adds a scene without starting it (unless `start`).
+  Scene* add(std::unique_ptr<Scene> scene, bool start = false);
+  Scene* get(const std::string& key);
+  bool isActive(const std::string& key) const;
+  /// Running scenes' keys, bottom to top.
+  std::vector<std::string> activeKeys() const;
+
+  // Requests, applied at the start of the next step (or now with `applyNow`).
+  void start(const std::string& key, Scene* caller = nullptr);
+  void restart(const std::string& key);
+  void run(const std::string& key);
+  void stop(const std::string& key);
+  void bringToTop(const std::string& key);
+
+  /// Applies pending requests, then updates every running scene, bottom to top.
+  void step(double timeMs, double deltaMs);
+  void applyPending();
+  void render(RenderQueue& queue, const struct Affine& device, float viewW, float viewH);
+  /// Running scenes, top first (for input dispatch).
+  std::vector<Scene*> runningTopFirst();
+
+ private:
+  enum class State { Stopped, Loading, Running };
+  struct Entry {
+    std::unique_ptr<Scene> scene;
+    State state = State::Stopped;
+  };
+  void doStart(Entry& e);
+  void doStop(Entry& e);
+  void finishCreate(Entry& e);
+  Entry* find(const std::string& key);
+
+  Game& game_;
+  std::map<std::string, Entry> entries_;
+  std::vector<std::string> order_;  ///< running or loading, bottom to top
+  std::vector<std::function<void()>> pending_;
+};
+
+}  // namespace korv

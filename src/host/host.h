@@ -1,0 +1,35 @@
+// HostServices: what the game may ask of the machine besides the engine — the key-value
+// store, HTTPS posts, the modal prompt, identity and the shell's restart. The game reaches the
+// platform only through this record.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korv {
+
+class KeyValueStore;
+class HttpClient;
+class PromptDialog;
+class StateDump;
+
+struct HostServices {
+  KeyValueStore* store = nullptr;  ///< null when no store could be opened
+  HttpClient* http = nullptr;
+  PromptDialog* prompt = nullptr;
+  std::string platformName;        ///< "Win32", "MacIntel", "Linux x86_64", ...
+  bool insideShell = true;         ///< the native program is its own shell
+  std::function<std::string()> randomUuid;
+  /// Starts a new instance with the same arguments, then quits this one.
+  std::function<void()> restart;
+  /// The runner's state dump, where systems register what they show.
+  StateDump* dump = nullptr;
+  /// Runs one developer-console line and returns its output (unset: no console).
+  std::function<std::string(const std::string&)> console;
+  /// The runner's `test ...` commands: words after "test"; returns an error or "".
+  std::function<std::string(const std::vector<std::string>&)> testCommand;
+  /// A warning line for the log (stderr).
+  std::function<void(const std::string&)> warn;
+};
+
+}  // namespace korv

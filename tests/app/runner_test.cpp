@@ -1,0 +1,122 @@
+// The headless runner end to end: the real executable driven by scripts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/script.h"
+#include "engine/render/png.h"
+
+namespace fs = std::filesystem;
+using namespace korv;
+
+namespace {
+
+struct Run {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs korvanite --headless with the script on stdin.
+Run runHeadless(const std::string& script, const std::string& extraArgs = "") {
+  fs::path dir = fs::temp_directory_path() / ("korv-runner-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "script.txt") << script;
+  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
+                    (dir / "script.txt").string() + " " + extraArgs + " 2>" +
+                    (dir / "err.txt").string();
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(dir / "err.txt");
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  return r;
+}
+
+fs::path tempDir(const std::string& name) {
+  fs::path d = fs::temp_directory_path() / ("korv-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+}  // namespace
+
+TEST(ScriptParser, RejectsBadLinesWithTheirNumber) {
+  struct Case {
+    const char* script;
+    int line;
+  } cases[] = {
+      {"frames 2\n# fine\nbogus 1\n", 3},
+      {"frames\n", 1},
+      {"frames two\n", 1},
+      {"frames 1 2\n", 1},
+      {"\n\nkey down\n", 3},
+      {"pointer move 1\n", 1},
+      {"pad axis 0 x\n", 1},
+      {"resize 800\n", 1},
+      {"key sideways KeyA\n", 1},
+  };
+  for (auto& c : cases) {
+    std::optional<ScriptError> error;
+    auto cmds = parseScript(c.script, error);
+    ASSERT_TRUE(error) << c.script;
+    EXPECT_EQ(error->line, c.line) << c.script;
+    EXPECT_TRUE(cmds.empty());
+  }
+}
+
+TEST(ScriptParser, KeepsTextArgumentsWhole) {
+  std::optional<ScriptError> error;
+  auto cmds = parseScript("text hello  world\nstore set a.b some value\ndump\nms 2.5\n", error);
+  ASSERT_FALSE(error);
+  ASSERT_EQ(cmds.size(), 4u);
+  EXPECT_EQ(cmds[0].rest, "hello  world");
+  EXPECT_EQ(cmds[1].args[0], "a.b");
+  EXPECT_EQ(cmds[1].rest, "a.b some value");
+  EXPECT_EQ(cmds[2].name, "dump");
+}
+
+TEST(Runner, BadScriptExitsWithTwoAndNamesTheLine) {
+  Run r = runHeadless("frames 1\nfly away\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+  Run p = runHeadless("frames 1\nprompt cancel\n");
+  EXPECT_EQ(p.code, 2) << "no prompt is open";
+  EXPECT_NE(p.err.find("line 2"), std::string::npos) << p.err;
+}
+
+TEST(Runner, ResizeAndScreenshotGiveAFrameOfTheNewSize) {
+  fs::path d = tempDir("shot");
+  Run r = runHeadless("frames 2\nresize 800 600\nframes 1\nscreenshot " + (d / "s.png").string() +
+                      "\ndump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto img = readPng((d / "s.png").string());
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 800);
+  EXPECT_EQ(img->height, 600);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["view"]["width"], 800);
+  EXPECT_EQ(j["view"]["height"], 600);
+  EXPECT_EQ(j["frame"], 3);
+  EXPECT_NEAR(j["timeMs"].get<double>(), 3 * 1000.0 / 60, 1e-6);
+  for (const char* k : {"scenes", "store", "audio", "prompt"}) EXPECT_TRUE(j.contains(k)) << k;
+}
+
+TEST(Runner, StoreSurvivesIntoTheNextRunWithTheSameDataDir) {
+  fs::path d = tempDir("store");
+  std::string args = "--data-dir " + d.string();
+  ASSERT_EQ(runHeadless("store set surge.masterVolume 0.5\n", args).code, 0);
+  Run r = runHeadless("dump\n", args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["store"]["surge.masterVolume"], "0.5");
+  Run cleared = runHeadless("store clear\ndump\n", args);
+  EXPECT_TRUE(nlohmann::json::parse(cleared.out)["store"].empty());
+}

@@ -1,0 +1,134 @@
+// Scene lifecycle, depth order, pointer dispatch and frame-delta sanitising, run on the
+// headless platform.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/core/random.h"
+#include "engine/display/container.h"
+#include "engine/display/shapes.h"
+#include "engine/input/input_event.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/clock.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/text/font_library.h"
+
+using namespace korv;
+
+namespace {
+
+struct Probe : Scene {
+  explicit Probe(std::string key) : Scene(std::move(key)) {}
+  int creates = 0, updates = 0, shutdowns = 0;
+  std::string next;
+  void create() override {
+    ++creates;
+    shutdownSignal.connect([this] { ++shutdowns; });
+    add<Rectangle>(10, 10, 4, 4, 0xFFFFFF);
+  }
+  void update(double, double) override {
+    ++updates;
+    if (!next.empty()) scene.start(std::exchange(next, ""));
+  }
+};
+
+struct Fixture : ::testing::Test {
+  std::unique_ptr<Platform> platform = createHeadlessPlatform(64, 48);
+  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
+  FontLibrary fonts;
+  Random random{1};
+  Game game{GameConfig{}, *platform, *audio, fonts, random};
+};
+
+}  // namespace
+
+TEST(FrameDelta, StallsAndNegativesBecomeATypicalFrame) {
+  struct Case {
+    double raw, expect;
+  } cases[] = {{16.7, 16.7}, {0, 0}, {250, 250}, {250.1, 16.0}, {5000, 16.0}, {-3, 16.0}};
+  for (auto c : cases) EXPECT_DOUBLE_EQ(sanitizeDelta(c.raw, 16.0), c.expect) << c.raw;
+}
+
+TEST_F(Fixture, StartStopsTheCallerAndReusesTheSceneObject) {
+  auto* a = static_cast<Probe*>(game.scenes().add(std::make_unique<Probe>("a"), true));
+  auto* b = static_cast<Probe*>(game.scenes().add(std::make_unique<Probe>("b")));
+  game.tick(16);
+  EXPECT_EQ(game.scenes().activeKeys(), std::vector<std::string>{"a"});
+  a->next = "b";
+  game.tick(16);  // a asks for b during its update
+  game.tick(16);  // applied at the start of this step
+  EXPECT_EQ(game.scenes().activeKeys(), std::vector<std::string>{"b"});
+  EXPECT_EQ(a->shutdowns, 1);
+  EXPECT_EQ(a->children().size(), 0u) << "a stopped scene keeps no objects";
+  b->next = "a";
+  game.tick(16);
+  game.tick(16);
+  EXPECT_EQ(game.scenes().get("a"), a);
+  EXPECT_EQ(a->creates, 2);
+  EXPECT_EQ(a->children().size(), 1u);
+}
+
+TEST_F(Fixture, RestartRunsCreateAgainAndDropsTimers) {
+  auto* a = static_cast<Probe*>(game.scenes().add(std::make_unique<Probe>("a"), true));
+  game.tick(16);
+  bool fired = false;
+  a->time().delayedCall(100, [&] { fired = true; });
+  a->scene.restart();
+  for (int i = 0; i < 20; ++i) game.tick(16);
+  EXPECT_EQ(a->creates, 2);
+  EXPECT_FALSE(fired);
+}
+
+TEST_F(Fixture, RunAddsASceneOnTopAndDrawsInOrder) {
+  game.scenes().add(std::make_unique<Probe>("under"), true);
+  game.scenes().add(std::make_unique<Probe>("over"));
+  game.scenes().run("over");
+  game.tick(16);
+  EXPECT_EQ(game.scenes().activeKeys(), (std::vector<std::string>{"under", "over"}));
+  game.scenes().bringToTop("under");
+  game.tick(16);
+  EXPECT_EQ(game.scenes().activeKeys(), (std::vector<std::string>{"over", "under"}));
+}
+
+TEST(DisplayList, HigherDepthDrawsLaterAndTiesKeepInsertionOrder) {
+  DisplayList list;
+  auto* a = list.create<Rectangle>(0, 0, 1, 1, 0);
+  auto* b = list.create<Rectangle>(0, 0, 1, 1, 0);
+  auto* c = list.create<Rectangle>(0, 0, 1, 1, 0);
+  a->setDepth(5);
+  EXPECT_EQ(list.sorted(), (std::vector<GameObject*>{b, c, a}));
+  c->setDepth(-1);
+  EXPECT_EQ(list.sorted(), (std::vector<GameObject*>{c, b, a}));
+  b->destroy();
+  EXPECT_EQ(list.sorted(), (std::vector<GameObject*>{c, a}));
+}
+
+TEST_F(Fixture, PointerDownReachesTheTopmostInteractiveObject) {
+  auto* s = game.scenes().add(std::make_unique<Probe>("a"), true);
+  game.tick(16);
+  auto* low = s->add<Rectangle>(20, 20, 20, 20, 0);
+  auto* box = s->add<Container>();
+  box->setPosition(10, 0);
+  auto* high = box->create<Rectangle>(10, 20, 20, 20, 0);
+  low->setInteractive(-10, -10, 20, 20);
+  high->setInteractive(-10, -10, 20, 20);
+  int lowHits = 0, highHits = 0;
+  low->on("pointerdown", [&](const PointerEvent&) { ++lowHits; });
+  high->on("pointerdown", [&](const PointerEvent&) { ++highHits; });
+  platform->inject(InputEvent::pointerEvent(InputEvent::Type::PointerDown, 22, 22));
+  game.tick(16);
+  EXPECT_EQ(highHits, 1);
+  EXPECT_EQ(lowHits, 0);
+  platform->inject(InputEvent::pointerEvent(InputEvent::Type::PointerDown, 12, 12));
+  game.tick(16);
+  EXPECT_EQ(lowHits, 1);
+}
+
+TEST_F(Fixture, FrameHasTheViewSizeAndFollowsResize) {
+  game.tick(16);
+  EXPECT_EQ(game.frame().width, 64);
+  platform->resize(30, 20);
+  game.tick(16);
+  EXPECT_EQ(game.frame().width, 30);
+  EXPECT_EQ(game.frame().height, 20);
+}
