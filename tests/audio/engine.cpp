@@ -54,6 +54,15 @@ TEST_F(AudioEngineTest, OneShotsMixAtTheirVolumeAndEnd) {
   EXPECT_FLOAT_EQ(left(7200), 0.0f);
 }
 
+TEST_F(AudioEngineTest, LoopsWrapWithoutAGap) {
+  loadRamp("loop", 1000);
+  audio->add("loop", true, 0.5f)->play();
+  for (int i = 0; i < 5; ++i) frame(17.3);
+  ASSERT_GT(recorded(), 4000u);
+  for (size_t i = 0; i < recorded(); ++i)
+    ASSERT_FLOAT_EQ(left(i), 0.5f * float(i % 1000) / 1000.0f) << i;
+}
+
 TEST_F(AudioEngineTest, AdvanceMixesExactFramesForFractionalTime) {
   for (int i = 0; i < 60; ++i) audio->advance(kFrameMs);
   EXPECT_EQ(recorded(), 48000u);

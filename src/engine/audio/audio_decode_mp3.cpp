@@ -78,9 +78,11 @@ bool decodeMp3(const uint8_t* data, size_t size, Pcm& out) {
       continue;
     }
     size_t n = got / sizeof(float);
-    size_t old = samples.size();
-    samples.resize(old + n);
-    std::memcpy(samples.data() + old, chunk.data(), n * sizeof(float));
+    if (n > 0) {
+      size_t old = samples.size();
+      samples.resize(old + n);
+      std::memcpy(samples.data() + old, chunk.data(), n * sizeof(float));
+    }
     if (rc == MPG123_DONE) break;
     if (rc != MPG123_OK) return false;
   }
