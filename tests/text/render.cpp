@@ -213,6 +213,10 @@ TEST_F(GameFonts, WritesSampleSheet) {
   score.fontSize = 30;
   score.color = 0xE8F4FF;
   parts.push_back(renderText(fonts, "SCORE 1,234,567  x12", score, 2));
+  TextStyle loud = score;  // a visible drop shadow and stroke to check offsets by eye
+  loud.stroke = {0xFF4466, 1, 3};
+  loud.shadow = {4, 4, 0xFFFFFF, 0.6f, 4, true, true};
+  parts.push_back(renderText(fonts, "WALL ×3  ←→", loud, 1));
   int w = 0, h = 0;
   for (auto& p : parts) w = std::max(w, p.image.width), h += p.image.height + 8;
   Image sheet(w, h);

@@ -180,6 +180,8 @@ const GlyphBitmap& FontLibrary::Impl::glyph(int fontId, uint32_t glyphId, float 
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {}
 FontLibrary::~FontLibrary() = default;
+FontLibrary::FontLibrary(FontLibrary&&) noexcept = default;
+FontLibrary& FontLibrary::operator=(FontLibrary&&) noexcept = default;
 
 bool FontLibrary::addFont(std::string family, int weight, std::vector<uint8_t> ttfBytes) {
   if (!impl_->ft || ttfBytes.empty()) return false;

@@ -31,6 +31,8 @@ class FontLibrary {
   ~FontLibrary();
   FontLibrary(const FontLibrary&) = delete;
   FontLibrary& operator=(const FontLibrary&) = delete;
+  FontLibrary(FontLibrary&&) noexcept;  ///< the moved-from library must not be used again
+  FontLibrary& operator=(FontLibrary&&) noexcept;
 
   /// Registers a TTF/OTF face. Returns false when the bytes are not a usable font.
   /// The first family added becomes the fallback unless setFallbackFamily says otherwise.

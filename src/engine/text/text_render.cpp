@@ -1,6 +1,7 @@
 // renderText: stamps cached glyph coverage into fill/stroke masks, blurs the shadow mask and
 // composites shadow, stroke and fill (bottom to top) into a premultiplied image.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -70,6 +71,31 @@ inline uint32_t over(uint32_t dst, const Layer& l, uint32_t cov) {
   uint32_t g = (l.g * sa + dg * inv + 127) / 255;
   uint32_t b = (l.b * sa + db * inv + 127) / 255;
   return a << 24 | r << 16 | g << 8 | b;
+}
+
+// Shadow, then stroke, then fill, each source-over. The shadow alone is a table lookup and a
+// fully covered fill is the solid colour, which covers most pixels.
+void composite(uint32_t* px, size_t n, const TextStyle& style, const uint8_t* shadow,
+               const uint8_t* stroke, const uint8_t* fill) {
+  const Layer fillL = makeLayer(style.color, style.colorAlpha);
+  const Layer strokeL = makeLayer(style.stroke.color, style.stroke.alpha);
+  std::array<uint32_t, 256> shadowLut{};
+  if (shadow) {
+    const Layer l = makeLayer(style.shadow.color, style.shadow.alpha);
+    for (uint32_t c = 0; c < 256; ++c) shadowLut[c] = over(0, l, c);
+  }
+  const uint32_t solidFill = over(0, fillL, 255);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t f = fill[i];
+    if (f == 255 && fillL.a == 255) {
+      px[i] = solidFill;
+      continue;
+    }
+    uint32_t c = shadow ? shadowLut[shadow[i]] : 0;
+    if (stroke && stroke[i]) c = over(c, strokeL, stroke[i]);
+    if (f) c = over(c, fillL, f);
+    px[i] = c;
+  }
 }
 
 }  // namespace
@@ -142,28 +168,21 @@ RenderedText renderLayout(FontLibrary& fonts, const TextLayout& layout, const Te
     for (int y = ya; y < yb; ++y) {
       uint8_t* dst = shadowMask.data() + size_t(y) * w;
       size_t srcRow = size_t(y - sy) * w;
-      for (int x = xa; x < xb; ++x) {
-        uint32_t a = sh.fill ? fillMask[srcRow + x - sx] : 0;
-        uint32_t b = sh.stroke && hasStroke ? strokeMask[srcRow + x - sx] : 0;
-        dst[x] = uint8_t(a + (b * (255 - a) + 127) / 255);
+      const uint8_t* f = sh.fill ? fillMask.data() + srcRow - sx : nullptr;
+      const uint8_t* st = sh.stroke && hasStroke ? strokeMask.data() + srcRow - sx : nullptr;
+      if (f && st) {
+        for (int x = xa; x < xb; ++x) dst[x] = uint8_t(std::max(f[x], st[x]));
+      } else if (f || st) {
+        std::copy(f ? f + xa : st + xa, f ? f + xb : st + xb, dst + xa);
       }
     }
     scratch.resize(n);
     blurMask(shadowMask.data(), scratch.data(), w, h, radii);
   }
 
-  const Layer fillL = makeLayer(style.color, style.colorAlpha);
-  const Layer strokeL = makeLayer(style.stroke.color, style.stroke.alpha);
-  const Layer shadowL = makeLayer(sh.color, sh.alpha);
   out.image = Image(w, h);
-  uint32_t* px = out.image.pixels.data();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = 0;
-    if (hasShadow && shadowMask[i]) c = over(c, shadowL, shadowMask[i]);
-    if (hasStroke && strokeMask[i]) c = over(c, strokeL, strokeMask[i]);
-    if (fillMask[i]) c = over(c, fillL, fillMask[i]);
-    px[i] = c;
-  }
+  composite(out.image.pixels.data(), n, style, hasShadow ? shadowMask.data() : nullptr,
+            hasStroke ? strokeMask.data() : nullptr, fillMask.data());
   return out;
 }
 
