@@ -1,0 +1,45 @@
+// Keyboard state and listeners.
+#include "engine/input/keyboard.h"
+
+namespace korv {
+
+Key& Keyboard::addKey(const std::string& code) {
+  auto it = keys_.find(code);
+  if (it == keys_.end()) it = keys_.emplace(code, std::make_unique<Key>(code)).first;
+  return *it->second;
+}
+
+bool Keyboard::isDown(const std::string& code) const {
+  auto it = keys_.find(code);
+  return it != keys_.end() && it->second->down_;
+}
+
+void Keyboard::resetAll() {
+  for (auto& [code, key] : keys_) {
+    key->down_ = false;
+    key->justDown_ = false;
+    key->justUp_ = false;
+  }
+}
+
+void Keyboard::handle(const KeyEventInfo& e) {
+  if (e.isText()) return;
+  if (!e.code.empty()) {
+    Key& k = addKey(e.code);
+    if (e.isDown() && !k.down_) {
+      // A repeat without a held key (down arrived before focus) still marks it held,
+      // but only a real press arms the latch.
+      k.down_ = true;
+      if (!e.repeat) k.justDown_ = true;
+    } else if (e.isUp() && k.down_) {
+      k.down_ = false;
+      k.justUp_ = true;
+    }
+  }
+  if (e.isDown())
+    keydown.emit(e);
+  else
+    keyup.emit(e);
+}
+
+}  // namespace korv

@@ -1,0 +1,68 @@
+// Keyboard state by DOM key code: held keys, once-per-press "just down" latches and keydown
+// listeners. Fed by InputSystem after the global key hooks had their say.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/signal.h"
+#include "engine/input/input_event.h"
+
+namespace korv {
+
+/// One physical key. Handles from Keyboard::addKey stay valid for the keyboard's lifetime.
+class Key {
+ public:
+  explicit Key(std::string code) : code_(std::move(code)) {}
+  const std::string& code() const { return code_; }
+  bool isDown() const { return down_; }
+  /// True once per press: the first call after the key went down (even if it is already up
+  /// again), false after that until the next press. OS auto-repeat is not a new press.
+  bool justDown() {
+    bool j = justDown_;
+    justDown_ = false;
+    return j;
+  }
+  /// Same latch for the release edge.
+  bool justUp() {
+    bool j = justUp_;
+    justUp_ = false;
+    return j;
+  }
+
+ private:
+  friend class Keyboard;
+  std::string code_;
+  bool down_ = false;
+  bool justDown_ = false;
+  bool justUp_ = false;
+};
+
+class Keyboard {
+ public:
+  using KeyListener = Signal<const KeyEventInfo&>::Fn;
+
+  /// Every key-down the keyboard sees, auto-repeats included (check `repeat`), and every key-up.
+  /// Public so a scene can hold its connections in a Connections and drop them on shutdown.
+  Signal<const KeyEventInfo&> keydown, keyup;
+
+  /// The key for a code ("KeyW", "Space", ...); the same object for the same code.
+  Key& addKey(const std::string& code);
+  bool isDown(const std::string& code) const;
+  /// See Key::justDown(); consumes the latch of that code's key.
+  bool justDown(const std::string& code) { return addKey(code).justDown(); }
+
+  uint64_t onKeyDown(KeyListener fn) { return keydown.connect(std::move(fn)); }
+  uint64_t onKeyUp(KeyListener fn) { return keyup.connect(std::move(fn)); }
+
+  /// Every key up, every latch cleared (focus lost, scene change).
+  void resetAll();
+
+  /// Applies a Down or Up event and fires the listeners; Text is ignored.
+  void handle(const KeyEventInfo& e);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Key>> keys_;
+};
+
+}  // namespace korv
