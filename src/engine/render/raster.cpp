@@ -4,8 +4,35 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korv::raster {
+
+namespace {
+// Rows are walked in blocks of kBlock cells; untouched blocks are constant spans.
+constexpr int kBlockShift = 3, kBlock = 1 << kBlockShift;
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// x / 255, rounded, on 16-bit lanes holding products of two bytes.
+inline __m128i div255(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// src (two pixels as 16-bit lanes, premultiplied) over four destination pixels' half.
+inline __m128i overLanes(__m128i src, __m128i dst) {
+  __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  return _mm_add_epi16(src, div255(_mm_mullo_epi16(dst, inv)));
+}
+
+}  // namespace
+#endif
 
 void blendSpan(uint32_t* dst, int n, uint32_t src) {
   uint32_t inv = 255 - (src >> 24);
@@ -13,7 +40,18 @@ void blendSpan(uint32_t* dst, int n, uint32_t src) {
     std::fill(dst, dst + n, src);
     return;
   }
-  for (int i = 0; i < n; ++i) dst[i] = src + scalePixel(dst[i], inv);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
+  for (; i + 4 <= n; i += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i lo = overLanes(s, _mm_unpacklo_epi8(d, zero));
+    __m128i hi = overLanes(s, _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = src + scalePixel(dst[i], inv);
 }
 
 void Coverage::begin(int x0, int y0, int x1, int y1) {
@@ -21,8 +59,8 @@ void Coverage::begin(int x0, int y0, int x1, int y1) {
   y0_ = y0;
   w_ = x1 - x0;
   h_ = y1 - y0;
-  stride_ = (w_ + 2 + 15) & ~15;
-  maskWords_ = (stride_ / 16 + 63) / 64;
+  stride_ = (w_ + 2 + kBlock - 1) & ~(kBlock - 1);
+  maskWords_ = (stride_ / kBlock + 63) / 64;
   // The buffers are all zero between items (fill() clears what it reads), so growing only
   // has to append zeros.
   size_t cells = size_t(stride_) * h_, words = size_t(maskWords_) * h_;
@@ -70,10 +108,11 @@ void Coverage::addEdge(Vec2 a, Vec2 b) {
   }
 }
 
-void Coverage::mark(float* row, int c0, int c1) {
-  size_t r = size_t(row - acc_.data()) / stride_;
-  uint64_t* words = mask_.data() + r * maskWords_;
-  for (int blk = c0 >> 4; blk <= (c1 >> 4); ++blk) words[blk >> 6] |= uint64_t(1) << (blk & 63);
+void Coverage::mark(int y, int c0, int c1) {
+  uint64_t* words = mask_.data() + size_t(y) * maskWords_;
+  for (int blk = c0 >> kBlockShift; blk <= (c1 >> kBlockShift); ++blk) {
+    words[blk >> 6] |= uint64_t(1) << (blk & 63);
+  }
 }
 
 // Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`). In
@@ -90,13 +129,14 @@ void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
     float x = xAt(yt), xn = xAt(yb);
     float d = (yb - yt) * e.dir;
     float xl = std::min(x, xn), xr = std::max(x, xn);
-    float* row = acc_.data() + size_t(y - y0_) * stride_;
+    int ry = y - y0_;
+    float* row = acc_.data() + size_t(ry) * stride_;
     int il = int(xl);
     if (xr <= float(il + 1)) {
       float mid = 0.5f * (xl + xr) - float(il);
       row[il] += d * (1 - mid);
       row[il + 1] += d * mid;
-      mark(row, il, il + 1);
+      mark(ry, il, il + 1);
     } else {
       float half = 0.5f / (xr - xl), mean = 0.5f * (xl + xr);
       int ce = int(std::ceil(xr));
@@ -109,7 +149,7 @@ void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
         fPrev = f;
         aPrev = av;
       }
-      mark(row, il, ce);
+      mark(ry, il, ce);
     }
   }
 }
@@ -130,6 +170,65 @@ inline void spanAt(uint32_t* dst, int n, uint32_t color, float run) {
 
 }  // namespace
 
+// Turns the 8 cells of a block into coverage (prefix sum from `run`), zeroes them and blends
+// `color` through that coverage into the first n (<= 8) pixels.
+static inline void blendBlock(uint32_t* dst, float* cell, int n, uint32_t color, float& run) {
+  static_assert(kBlock == 8);
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps();
+  __m128 a = _mm_loadu_ps(cell), b = _mm_loadu_ps(cell + 4);
+  _mm_storeu_ps(cell, zero);
+  _mm_storeu_ps(cell + 4, zero);
+  auto prefix = [](__m128 v) {
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    return _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+  };
+  a = _mm_add_ps(prefix(a), _mm_set1_ps(run));
+  b = _mm_add_ps(prefix(b), _mm_shuffle_ps(a, a, 0xFF));
+  run = _mm_cvtss_f32(_mm_shuffle_ps(b, b, 0xFF));
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  auto toCov = [&](__m128 v) {
+    v = _mm_min_ps(_mm_and_ps(v, absMask), one);
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+  };
+  __m128i cov = _mm_packs_epi32(toCov(a), toCov(b));  // 8 x 16-bit, 0..255
+  const __m128i izero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, izero)) == 0xFFFF) return;
+  if (n == kBlock) {
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), izero);
+    __m128i lo = _mm_unpacklo_epi16(cov, cov), hi = _mm_unpackhi_epi16(cov, cov);
+    __m128i pairCov[4] = {_mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo),
+                          _mm_unpacklo_epi32(hi, hi), _mm_unpackhi_epi32(hi, hi)};
+    for (int q = 0; q < 2; ++q) {
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * q));
+      __m128i s0 = div255(_mm_mullo_epi16(c, pairCov[2 * q]));
+      __m128i s1 = div255(_mm_mullo_epi16(c, pairCov[2 * q + 1]));
+      __m128i r0 = overLanes(s0, _mm_unpacklo_epi8(d, izero));
+      __m128i r1 = overLanes(s1, _mm_unpackhi_epi8(d, izero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * q), _mm_packus_epi16(r0, r1));
+    }
+    return;
+  }
+  alignas(16) uint16_t c16[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(c16), cov);
+  for (int i = 0; i < n; ++i) {
+    if (c16[i]) dst[i] = blendOver(scalePixel(color, c16[i]), dst[i]);
+  }
+#else
+  float cov[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    run += cell[i];
+    cell[i] = 0;
+    cov[i] = run;
+  }
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = coverage255(cov[i]);
+    if (c) dst[i] = blendOver(scalePixel(color, c), dst[i]);
+  }
+#endif
+}
+
 void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) {
   float run = 0;
   int x = 0;
@@ -137,24 +236,11 @@ void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color
     uint64_t bits = mask[wi];
     mask[wi] = 0;
     while (bits) {
-      int bs = (wi * 64 + std::countr_zero(bits)) * 16;
+      int bs = (wi * 64 + std::countr_zero(bits)) * kBlock;
       bits &= bits - 1;
       spanAt(dst + x, std::min(bs, w_) - x, color, run);
-      float cov[16];
-      float* cell = row + bs;
-      for (int i = 0; i < 16; ++i) {
-        run += cell[i];
-        cell[i] = 0;
-        cov[i] = run;
-      }
-      int n = std::min(16, w_ - bs);
-      for (int i = 0; i < n; ++i) {
-        uint32_t c = coverage255(cov[i]);
-        if (c == 0) continue;
-        uint32_t src = c == 255 ? color : scalePixel(color, c);
-        dst[bs + i] = blendOver(src, dst[bs + i]);
-      }
-      x = bs + 16;
+      blendBlock(dst + bs, row + bs, std::min(kBlock, w_ - bs), color, run);
+      x = bs + kBlock;
     }
   }
   if (x < w_) spanAt(dst + x, w_ - x, color, run);

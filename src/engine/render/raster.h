@@ -1,7 +1,7 @@
 // The coverage rasteriser behind RenderQueue: signed-area accumulation per cell over an
 // item's clipped box, then a per-row prefix sum that turns it into antialiased coverage
 // (non-zero winding, clamped to 1) and blends premultiplied source-over into a target.
-// Rows are walked in 16-pixel blocks; blocks no edge touched are filled as constant spans.
+// Rows are walked in small blocks; blocks no edge touched are filled as constant spans.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -45,12 +45,12 @@ class Coverage {
     float at(float yy) const { return x + (yy - y) * dxdy; }
   };
   void line(const Edge& e, float y0, float y1, bool collapsed);
-  void mark(float* row, int c0, int c1);
+  void mark(int y, int c0, int c1);
   void fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color);
 
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
   int stride_ = 0;     // floats per row, a multiple of 16
-  int maskWords_ = 0;  // 64-bit mask words per row, one bit per 16-cell block
+  int maskWords_ = 0;  // 64-bit mask words per row, one bit per block
   std::vector<float> acc_;
   std::vector<uint64_t> mask_;
 };
