@@ -3,6 +3,7 @@
 //
 // Only https URLs are sent, redirects are followed only to https, and the server's certificate
 // and host name are always checked. A request may outlive the scene that sent it.
+// post, abort, poll and shutdown belong to one thread (the game thread).
 #pragma once
 #include <cstdint>
 #include <functional>

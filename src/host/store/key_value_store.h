@@ -5,6 +5,8 @@
 // or clear gives false, and every failure writes one warning line to stderr. A file that is not
 // a sound database is renamed aside (kept for inspection) and a fresh store is started.
 // Several program instances may share one folder; every set is its own committed transaction.
+// Calls are small and synchronous; while another instance holds the write lock a call waits
+// for it, for about 1.5 s at most.
 #pragma once
 #include <filesystem>
 #include <memory>
