@@ -160,6 +160,18 @@ TEST(Pointer, ReleaseOutsideTheViewIsUpOutside) {
                                            "pointerdown 10,10 b0", "pointerupoutside -1,10 b0",
                                            "pointerdown 20,30 b0", "pointerupoutside 20,30 b0"}));
   EXPECT_FLOAT_EQ(in.pointer.x(), 20);
+
+  // Without a view size only the platform's flag makes a release outside.
+  InputSystem bare;
+  int ups = 0, outs = 0;
+  bare.pointer.on("pointerup", [&](const PointerEvent&) { ++ups; });
+  bare.pointer.on("pointerupoutside", [&](const PointerEvent&) { ++outs; });
+  bare.handle(InputEvent::pointerEvent(T::PointerUp, 5000, 5000));
+  InputEvent flagged = InputEvent::pointerEvent(T::PointerUp, 5, 5);
+  flagged.outside = true;
+  bare.handle(flagged);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(outs, 1);
 }
 
 // ---- gamepads ----

@@ -47,7 +47,7 @@ struct InputEvent {
     Key,              ///< `key` (down, up or text)
     PointerMove,      ///< `pointer`
     PointerDown,      ///< `pointer`
-    PointerUp,        ///< `pointer`; outside the view when x, y lie outside it
+    PointerUp,        ///< `pointer`, `outside`
     PadConnected,     ///< `padId`, `padName`, `axisCount`, `buttonCount`, `standard`
     PadDisconnected,  ///< `padId`
     PadButton,        ///< `padId`, `index` (button), `value` 0..1
@@ -57,11 +57,14 @@ struct InputEvent {
   Type type = Type::Key;
   KeyEventInfo key;
   PointerEvent pointer;  ///< x, y in view pixels; button 0 primary, 1 middle, 2 secondary
-  int padId = -1;        ///< platform instance id, stable while the pad stays connected
-  int index = 0;         ///< button or axis index in the standard layout
-  float value = 0;       ///< button 0..1 or axis -1..1
-  std::string padName;   ///< PadConnected: the pad's name
-  int axisCount = 0;     ///< PadConnected: number of axes the pad reports
+  /// PointerUp: released outside the window (the platform layer knows); a release outside the
+  /// view size given to InputSystem::setViewSize counts as outside too.
+  bool outside = false;
+  int padId = -1;       ///< platform instance id, stable while the pad stays connected
+  int index = 0;        ///< button or axis index in the standard layout
+  float value = 0;      ///< button 0..1 or axis -1..1
+  std::string padName;  ///< PadConnected: the pad's name
+  int axisCount = 0;    ///< PadConnected: number of axes the pad reports
   int buttonCount = PadButtons::kStandardCount;  ///< PadConnected
   bool standard = true;  ///< PadConnected: buttons and axes follow the standard layout
 

@@ -34,7 +34,7 @@ void InputSystem::handle(const InputEvent& e) {
       pointer.down(e.pointer);
       return;
     case T::PointerUp:
-      pointer.up(e.pointer);
+      pointer.up(e.pointer, e.outside);
       return;
     case T::FocusLost:
       keyboard.resetAll();

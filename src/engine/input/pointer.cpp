@@ -37,13 +37,13 @@ void Pointer::down(const PointerEvent& e) {
   pointerdown.emit(e);
 }
 
-void Pointer::up(const PointerEvent& e) {
+void Pointer::up(const PointerEvent& e, bool outside) {
   pos_ = {e.x, e.y};
   const bool wasHeld = e.button >= 0 && e.button < 32 && (buttons_ >> e.button) & 1;
   if (wasHeld) buttons_ &= ~(1u << e.button);
   justUp_ = true;
   // A release outside the view only reaches us while the pointer is captured by a press.
-  if (!inside(e.x, e.y))
+  if (outside || !inside(e.x, e.y))
     pointerupoutside.emit(e);
   else
     pointerup.emit(e);

@@ -44,7 +44,7 @@ class Pointer {
 
   void move(const PointerEvent& e);
   void down(const PointerEvent& e);
-  void up(const PointerEvent& e);
+  void up(const PointerEvent& e, bool outside = false);
   /// The window lost focus: a held pointer is released outside.
   void cancel();
   void endFrame() { justDown_ = justUp_ = false; }

@@ -318,6 +318,15 @@ int pointerButton(Uint8 b) {
   return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 2 : b == SDL_BUTTON_MIDDLE ? 1 : b - 1;
 }
 
+// SDL captures the mouse while a button is held, so a release can land outside the window.
+bool outsideWindow(Uint32 windowId, int x, int y) {
+  SDL_Window* w = SDL_GetWindowFromID(windowId);
+  if (!w) return false;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(w, &ww, &wh);
+  return x < 0 || y < 0 || x >= ww || y >= wh;
+}
+
 InputEvent pointerEvent(InputEvent::Type t, int x, int y, int button) {
   return InputEvent::pointerEvent(t, x * state().scaleX, y * state().scaleY, button);
 }
@@ -417,34 +426,11 @@ void shutdownSdlInput() {
   state().started = false;
 }
 
-void setSdlPointerScale(float sx, float sy) {
-  state().scaleX = sx;
-  state().scaleY = sy;
-}
+namespace {
 
-int translateSdlEvent(const void* sdlEvent, std::vector<InputEvent>& out) {
-  const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
-  const size_t before = out.size();
+// Controller and joystick events: hot-plug, buttons, axes, hats.
+void translatePadEvent(const SDL_Event& ev, std::vector<InputEvent>& out) {
   switch (ev.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      out.push_back(keyEvent(ev.key));
-      break;
-    case SDL_TEXTINPUT:
-      out.push_back(InputEvent::textInput(ev.text.text));
-      break;
-    case SDL_MOUSEMOTION:
-      out.push_back(pointerEvent(InputEvent::Type::PointerMove, ev.motion.x, ev.motion.y, 0));
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      out.push_back(pointerEvent(ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
-                                                                : InputEvent::Type::PointerUp,
-                                 ev.button.x, ev.button.y, pointerButton(ev.button.button)));
-      break;
-    case SDL_WINDOWEVENT:
-      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back(InputEvent::focusLost());
-      break;
     case SDL_CONTROLLERDEVICEADDED:
       addControllerPad(ev.cdevice.which, out);
       break;
@@ -487,12 +473,49 @@ int translateSdlEvent(const void* sdlEvent, std::vector<InputEvent>& out) {
     default:
       break;
   }
+}
+}  // namespace
+
+void setSdlPointerScale(float sx, float sy) {
+  state().scaleX = sx;
+  state().scaleY = sy;
+}
+
+int translateSdlEvent(const void* sdlEvent, std::vector<InputEvent>& out) {
+  const SDL_Event& ev = *static_cast<const SDL_Event*>(sdlEvent);
+  const size_t before = out.size();
+  switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.push_back(keyEvent(ev.key));
+      break;
+    case SDL_TEXTINPUT:
+      out.push_back(InputEvent::textInput(ev.text.text));
+      break;
+    case SDL_MOUSEMOTION:
+      out.push_back(pointerEvent(InputEvent::Type::PointerMove, ev.motion.x, ev.motion.y, 0));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      out.push_back(pointerEvent(InputEvent::Type::PointerDown, ev.button.x, ev.button.y,
+                                 pointerButton(ev.button.button)));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      out.push_back(pointerEvent(InputEvent::Type::PointerUp, ev.button.x, ev.button.y,
+                                 pointerButton(ev.button.button)));
+      out.back().outside = outsideWindow(ev.button.windowID, ev.button.x, ev.button.y);
+      break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back(InputEvent::focusLost());
+      break;
+    default:
+      translatePadEvent(ev, out);
+      break;
+  }
   return int(out.size() - before);
 }
 
 void feedSdlEvent(InputSystem& input, const void* sdlEvent) {
-  static thread_local std::vector<InputEvent> events;
-  events.clear();
+  std::vector<InputEvent> events;
   translateSdlEvent(sdlEvent, events);
   for (const InputEvent& e : events) input.handle(e);
 }
