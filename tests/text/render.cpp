@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -125,6 +126,30 @@ TEST_F(GameFonts, DropShadowFallsBelowAndStrokeWidensInk) {
   bool red = false;
   for (uint32_t px : stroked.image.pixels) red |= px == 0xFFFF0000u;
   EXPECT_TRUE(red);
+}
+
+TEST_F(GameFonts, OddInputsRenderWithinTheirImage) {
+  struct Case {
+    const char* text;
+    float size, spacing, wrap, scale;
+  };
+  const Case cases[] = {
+      {"", 20, 0, 0, 1},          {" ", 20, 0, 0, 1},         {"\n\n", 20, 0, 0, 2},
+      {"a b  c\nd", 20, 0, 1, 1}, {"WIDE", 20, -30, 0, 1},    {"tiny", 0.5f, 0, 0, 1},
+      {"Größe", 30, 3, 5, 0.5f},  {"x\xf0\x9f", 12, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    TextStyle s = titleStyle();
+    s.fontSize = c.size, s.letterSpacing = c.spacing, s.wordWrapWidth = c.wrap;
+    s.shadow = {1, 2, 0xFF0000, 1, 4, true, true};
+    RenderedText r = renderText(fonts, c.text, s, c.scale);
+    EXPECT_EQ(r.image.pixels.size(), size_t(r.image.width) * r.image.height) << c.text;
+    EXPECT_TRUE(std::isfinite(r.width) && std::isfinite(r.offsetX)) << c.text;
+  }
+  // A one-pixel wrap puts every character on a line of its own.
+  TextStyle s = titleStyle();
+  s.wordWrapWidth = 1;
+  EXPECT_EQ(layoutText(fonts, "ab c", s).lines.size(), 3u);
 }
 
 // Minimal PNG writer (stored deflate blocks) so the sample can be looked at.

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/text/font_internal.h"
 #include "engine/text/mask_blur.h"
@@ -73,6 +74,54 @@ inline uint32_t over(uint32_t dst, const Layer& l, uint32_t cov) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
+struct Placement {
+  std::vector<Placed> glyphs;
+  Rect fillInk, strokeInk;  ///< device px relative to the box's top-left
+};
+
+// Snaps glyphs to device pixels (x to quarter pixels, kept as the bitmap's phase) and fetches
+// their cached bitmaps.
+Placement placeGlyphs(FontLibrary::Impl& lib, const TextLayout& layout, const TextStyle& style,
+                      float s) {
+  for (auto& f : lib.fonts)
+    if (f->glyphs.size() > kMaxCachedGlyphsPerFont) f->glyphs.clear();
+  const float sizePx = layout.fontSize * s;
+  const bool hasStroke = style.stroke.thickness > 0 && style.stroke.alpha > 0;
+  const float strokeRadius = style.stroke.thickness * s / 2;
+  Placement out;
+  out.glyphs.reserve(layout.glyphs.size());
+  for (const LaidGlyph& g : layout.glyphs) {
+    float px = g.x * s;
+    int ix = int(std::floor(px));
+    int phase = int(std::lround((px - float(ix)) * 4));
+    if (phase == 4) ++ix, phase = 0;
+    int iy = int(std::lround(g.y * s));
+    Placed p{&lib.glyph(g.fontId, g.glyph, sizePx, phase, 0), nullptr, ix, iy};
+    out.fillInk.add(bitmapRect(*p.fill, ix, iy));
+    if (hasStroke) {
+      p.stroke = &lib.glyph(g.fontId, g.glyph, sizePx, phase, strokeRadius);
+      out.strokeInk.add(bitmapRect(*p.stroke, ix, iy));
+    }
+    out.glyphs.push_back(p);
+  }
+  if (out.strokeInk.empty())
+    for (Placed& p : out.glyphs) p.stroke = nullptr;
+  return out;
+}
+
+// dst = union of the given masks moved by (dx, dy); pixels moved out of the image are dropped
+// (the image is grown to hold the shadow, so none are in practice).
+void shiftedUnion(uint8_t* dst, const uint8_t* a, const uint8_t* b, int w, int h, int dx, int dy) {
+  if (!a && !b) return;
+  const int xa = std::max(0, dx), xb = std::min(w, w + dx);
+  for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+    const ptrdiff_t src = ptrdiff_t(y - dy) * w - dx;
+    uint8_t* out = dst + ptrdiff_t(y) * w;
+    for (int x = xa; x < xb; ++x)
+      out[x] = a && b ? std::max(a[src + x], b[src + x]) : a ? a[src + x] : b[src + x];
+  }
+}
+
 // Shadow, then stroke, then fill, each source-over. The shadow alone is a table lookup and a
 // fully covered fill is the solid colour, which covers most pixels.
 void composite(uint32_t* px, size_t n, const TextStyle& style, const uint8_t* shadow,
@@ -106,43 +155,22 @@ RenderedText renderLayout(FontLibrary& fonts, const TextLayout& layout, const Te
   out.width = layout.width;
   out.height = layout.height;
   const float s = std::max(deviceScale, 0.01f);
-  FontLibrary::Impl& lib = fonts.impl();
-  for (auto& f : lib.fonts)
-    if (f->glyphs.size() > kMaxCachedGlyphsPerFont) f->glyphs.clear();
-
-  const float sizePx = layout.fontSize * s;
-  const bool hasStroke = style.stroke.thickness > 0 && style.stroke.alpha > 0;
-  const float strokeRadius = hasStroke ? style.stroke.thickness * s / 2 : 0;
-  std::vector<Placed> placed;
-  placed.reserve(layout.glyphs.size());
-  Rect fillInk, strokeInk;
-  for (const LaidGlyph& g : layout.glyphs) {
-    float px = g.x * s;
-    int ix = int(std::floor(px));
-    int phase = int(std::lround((px - float(ix)) * 4));
-    if (phase == 4) ++ix, phase = 0;
-    int iy = int(std::lround(g.y * s));
-    Placed p{&lib.glyph(g.fontId, g.glyph, sizePx, phase, 0), nullptr, ix, iy};
-    if (hasStroke) p.stroke = &lib.glyph(g.fontId, g.glyph, sizePx, phase, strokeRadius);
-    fillInk.add(bitmapRect(*p.fill, ix, iy));
-    if (p.stroke) strokeInk.add(bitmapRect(*p.stroke, ix, iy));
-    placed.push_back(p);
-  }
+  Placement pl = placeGlyphs(fonts.impl(), layout, style, s);
 
   Rect full{0, 0, int(std::ceil(layout.width * s)), int(std::ceil(layout.height * s))};
-  full.add(fillInk);
-  full.add(strokeInk);
+  full.add(pl.fillInk);
+  full.add(pl.strokeInk);
   const TextShadow& sh = style.shadow;
   const bool hasShadow =
-      sh.visible() && ((sh.fill && !fillInk.empty()) || (sh.stroke && !strokeInk.empty()));
+      sh.visible() && ((sh.fill && !pl.fillInk.empty()) || (sh.stroke && !pl.strokeInk.empty()));
   std::array<int, 3> radii{};
   int sx = 0, sy = 0;
   if (hasShadow) {
     radii = boxRadiiForSigma(sh.blur * s / 2);
     sx = int(std::lround(sh.offsetX * s)), sy = int(std::lround(sh.offsetY * s));
     int reach = radii[0] + radii[1] + radii[2];
-    if (sh.fill) full.add(fillInk.moved(sx, sy, reach));
-    if (sh.stroke) full.add(strokeInk.moved(sx, sy, reach));
+    if (sh.fill) full.add(pl.fillInk.moved(sx, sy, reach));
+    if (sh.stroke) full.add(pl.strokeInk.moved(sx, sy, reach));
   }
   const int w = full.x1 - full.x0, h = full.y1 - full.y0;
   out.offsetX = float(full.x0) / s;
@@ -150,32 +178,20 @@ RenderedText renderLayout(FontLibrary& fonts, const TextLayout& layout, const Te
   if (w <= 0 || h <= 0) return out;
 
   const size_t n = size_t(w) * h;
+  const bool hasStroke = !pl.strokeInk.empty();
   thread_local std::vector<uint8_t> fillMask, strokeMask, shadowMask, scratch;
   fillMask.assign(n, 0);
   if (hasStroke) strokeMask.assign(n, 0);
-  for (const Placed& p : placed) {
+  for (const Placed& p : pl.glyphs) {
     stamp(fillMask, w, *p.fill, p.penX + p.fill->left - full.x0, p.penY - p.fill->top - full.y0);
-    if (p.stroke)
+    if (hasStroke)
       stamp(strokeMask, w, *p.stroke, p.penX + p.stroke->left - full.x0,
             p.penY - p.stroke->top - full.y0);
   }
   if (hasShadow) {
-    // The shadow source is the union of the masks that cast it, moved by the offset; the
-    // image was grown to hold it, so every shifted pixel stays inside.
     shadowMask.assign(n, 0);
-    int xa = std::max(0, sx), xb = std::min(w, w + sx), ya = std::max(0, sy),
-        yb = std::min(h, h + sy);
-    for (int y = ya; y < yb; ++y) {
-      uint8_t* dst = shadowMask.data() + size_t(y) * w;
-      size_t srcRow = size_t(y - sy) * w;
-      const uint8_t* f = sh.fill ? fillMask.data() + srcRow - sx : nullptr;
-      const uint8_t* st = sh.stroke && hasStroke ? strokeMask.data() + srcRow - sx : nullptr;
-      if (f && st) {
-        for (int x = xa; x < xb; ++x) dst[x] = uint8_t(std::max(f[x], st[x]));
-      } else if (f || st) {
-        std::copy(f ? f + xa : st + xa, f ? f + xb : st + xb, dst + xa);
-      }
-    }
+    shiftedUnion(shadowMask.data(), sh.fill ? fillMask.data() : nullptr,
+                 sh.stroke && hasStroke ? strokeMask.data() : nullptr, w, h, sx, sy);
     scratch.resize(n);
     blurMask(shadowMask.data(), scratch.data(), w, h, radii);
   }
