@@ -11,6 +11,7 @@ namespace korv {
 namespace {
 
 constexpr double kSqrt3 = 1.7320508075688772;
+constexpr double kPiD = 3.14159265358979323846;
 
 // Round to nearest with halves toward +infinity (-2.5 -> -2).
 double roundHalfUp(double v) {
@@ -52,7 +53,7 @@ HexCoord pixelToHex(double x, double y, float size) {
 std::array<Vec2, 6> hexCorners(float x, float y, float size, float rotation) {
   std::array<Vec2, 6> out;
   for (int i = 0; i < 6; ++i) {
-    double a = kPi / 3.0 * i + rotation;
+    double a = kPiD / 3.0 * i + rotation;
     out[i] = {static_cast<float>(x + size * std::cos(a)),
               static_cast<float>(y + size * std::sin(a))};
   }
@@ -80,22 +81,31 @@ void fillHex(Graphics& g, float x, float y, float size, float rotation) {
 std::vector<HexSegment> hexProgressSegments(float x, float y, float size, float progress,
                                             float rotation) {
   std::vector<HexSegment> out;
-  double p = std::clamp(static_cast<double>(progress), 0.0, 1.0);
+  const double p = std::clamp(static_cast<double>(progress), 0.0, 1.0);
   if (!(p > 0)) return out;
-  auto c = hexCorners(x, y, size, rotation);
-  Vec2 m = (c[1] + c[2]) * 0.5f;
+  // Corners in double so whole segments compare exactly enough against the length left.
+  struct P {
+    double x, y;
+  };
+  auto corner = [&](int i) {
+    const double a = kPiD / 3.0 * i + rotation;
+    return P{x + size * std::cos(a), y + size * std::sin(a)};
+  };
+  const P c1 = corner(1), c2 = corner(2);
+  const P m{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2};
   // Clockwise on screen from the bottom middle back to it.
-  const std::array<Vec2, 8> path{m, c[2], c[3], c[4], c[5], c[0], c[1], m};
+  const std::array<P, 8> path{m, c2, corner(3), corner(4), corner(5), corner(0), c1, m};
+  auto vec = [](P q) { return Vec2{static_cast<float>(q.x), static_cast<float>(q.y)}; };
   double left = p * 6.0 * size;
   for (size_t i = 0; i + 1 < path.size() && left > 1e-9; ++i) {
-    Vec2 a = path[i], b = path[i + 1];
-    double len = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+    const P a = path[i], b = path[i + 1];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
     if (left >= len - 1e-9) {
-      out.push_back({a, b});
+      out.push_back({vec(a), vec(b)});
       left -= len;
     } else {
-      float t = static_cast<float>(left / len);
-      out.push_back({a, a + (b - a) * t});
+      const double t = left / len;
+      out.push_back({vec(a), vec({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t})});
       break;
     }
   }
