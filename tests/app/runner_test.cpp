@@ -16,20 +16,20 @@ using namespace korv;
 
 namespace {
 
-struct Run {
+struct RunResult {
   int code = -1;
   std::string out, err;
 };
 
 // Runs korvanite --headless with the script on stdin.
-Run runHeadless(const std::string& script, const std::string& extraArgs = "") {
+RunResult runHeadless(const std::string& script, const std::string& extraArgs = "") {
   fs::path dir = fs::temp_directory_path() / ("korv-runner-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "script.txt") << script;
   std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
                     (dir / "script.txt").string() + " " + extraArgs + " 2>" +
                     (dir / "err.txt").string();
-  Run r;
+  RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
   for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
@@ -85,17 +85,17 @@ TEST(ScriptParser, KeepsTextArgumentsWhole) {
 }
 
 TEST(Runner, BadScriptExitsWithTwoAndNamesTheLine) {
-  Run r = runHeadless("frames 1\nfly away\n");
+  RunResult r = runHeadless("frames 1\nfly away\n");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
-  Run p = runHeadless("frames 1\nprompt cancel\n");
+  RunResult p = runHeadless("frames 1\nprompt cancel\n");
   EXPECT_EQ(p.code, 2) << "no prompt is open";
   EXPECT_NE(p.err.find("line 2"), std::string::npos) << p.err;
 }
 
 TEST(Runner, ResizeAndScreenshotGiveAFrameOfTheNewSize) {
   fs::path d = tempDir("shot");
-  Run r = runHeadless("frames 2\nresize 800 600\nframes 1\nscreenshot " + (d / "s.png").string() +
+  RunResult r = runHeadless("frames 2\nresize 800 600\nframes 1\nscreenshot " + (d / "s.png").string() +
                       "\ndump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   auto img = readPng((d / "s.png").string());
@@ -114,9 +114,9 @@ TEST(Runner, StoreSurvivesIntoTheNextRunWithTheSameDataDir) {
   fs::path d = tempDir("store");
   std::string args = "--data-dir " + d.string();
   ASSERT_EQ(runHeadless("store set surge.masterVolume 0.5\n", args).code, 0);
-  Run r = runHeadless("dump\n", args);
+  RunResult r = runHeadless("dump\n", args);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["store"]["surge.masterVolume"], "0.5");
-  Run cleared = runHeadless("store clear\ndump\n", args);
+  RunResult cleared = runHeadless("store clear\ndump\n", args);
   EXPECT_TRUE(nlohmann::json::parse(cleared.out)["store"].empty());
 }

@@ -109,7 +109,7 @@ TEST_F(Fixture, PointerDownReachesTheTopmostInteractiveObject) {
   auto* low = s->add<Rectangle>(20, 20, 20, 20, 0);
   auto* box = s->add<Container>();
   box->setPosition(10, 0);
-  auto* high = box->create<Rectangle>(10, 20, 20, 20, 0);
+  auto* high = box->create<Rectangle>(20, 20, 20, 20, 0);  // world centre (30, 20)
   low->setInteractive(-10, -10, 20, 20);
   high->setInteractive(-10, -10, 20, 20);
   int lowHits = 0, highHits = 0;

@@ -99,6 +99,8 @@ void AudioEngine::play(const std::string& key, float volume) {
       new SoundInstance(core_.get(), key, false, cleanVolume(volume), true));
   core_->instances.push_back(inst);
   inst->play();
+  if (played_.size() >= 256) played_.erase(played_.begin());
+  played_.push_back({key, cleanVolume(volume)});
 }
 
 std::shared_ptr<SoundInstance> AudioEngine::add(const std::string& key, bool loop, float volume) {

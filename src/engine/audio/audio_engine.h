@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_cache.h"
@@ -75,6 +76,12 @@ struct VoiceInfo {
   int64_t position = 0;  ///< frames at kMixRate into the sound
 };
 
+/// A one-shot that was started, as the state dump lists it.
+struct PlayedSound {
+  std::string key;
+  float volume = 0;
+};
+
 class AudioEngine {
  public:
   /// Plays on the default output device, following it when it is replaced or unplugged.
@@ -122,10 +129,14 @@ class AudioEngine {
 
   static constexpr int kMaxOneShots = 64;
 
+  /// One-shots started since the last call (the most recent 256 at most).
+  std::vector<PlayedSound> takePlayed() { return std::exchange(played_, {}); }
+
  private:
   explicit AudioEngine(bool headless);
   void sweep();
   std::unique_ptr<AudioCore> core_;
+  std::vector<PlayedSound> played_;
 };
 
 }  // namespace korv

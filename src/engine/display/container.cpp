@@ -34,6 +34,7 @@ const std::vector<GameObject*>& DisplayList::sorted() {
   if (dirty_) {
     for (size_t i = items_.size(); i-- > 0;) {
       if (items_[i]->active) continue;
+      notifyFree(items_[i].get());
       items_.erase(items_.begin() + i);
       }
     dirty_ = false;
@@ -52,7 +53,22 @@ const std::vector<GameObject*>& DisplayList::sorted() {
   return order_;
 }
 
+const std::function<void(GameObject*)>& DisplayList::hook() const {
+  // A container's list uses the hook of the list the container lives in.
+  if (!freeHook_ && owner_ && owner_->displayList_) return owner_->displayList_->hook();
+  return freeHook_;
+}
+
+void DisplayList::notifyFree(GameObject* obj) {
+  auto& fn = hook();
+  if (!fn) return;
+  if (auto* c = dynamic_cast<Container*>(obj))
+    for (auto& child : c->children().items_) c->children().notifyFree(child.get());
+  fn(obj);
+}
+
 void DisplayList::clear() {
+  for (auto& item : items_) notifyFree(item.get());
   items_.clear();
   order_.clear();
   unsorted_ = true;

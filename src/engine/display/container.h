@@ -1,6 +1,7 @@
 // DisplayList owns display objects and keeps them in depth order (stable for equal depths);
 // Container is a display object with a DisplayList of its own, drawn in its space.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,12 +31,19 @@ class DisplayList {
   void clear();
   void markUnsorted() { unsorted_ = true; }
   void markDirty() { dirty_ = true; }
+  /// Called for every object (containers' children included) just before it is freed, so
+  /// tweens and bodies that point at it can let go.
+  void setFreeHook(std::function<void(GameObject*)> hook) { freeHook_ = std::move(hook); }
 
   /// Draws every visible object in depth order under `world`.
   void render(RenderQueue& queue, const Affine& world, float alpha);
 
  private:
+  void notifyFree(GameObject* obj);
+  const std::function<void(GameObject*)>& hook() const;
+
   Container* owner_;
+  std::function<void(GameObject*)> freeHook_;
   std::vector<std::unique_ptr<GameObject>> items_;
   std::vector<GameObject*> order_;
   bool unsorted_ = true, dirty_ = false;

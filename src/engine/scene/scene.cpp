@@ -18,7 +18,12 @@ Scene::Scene(std::string key)
       tweens_(std::make_unique<TweenManager>()),
       clock_(std::make_unique<Clock>()),
       camera_(std::make_unique<Camera>()),
-      physics_(std::make_unique<ArcadeWorld>()) {}
+      physics_(std::make_unique<ArcadeWorld>()) {
+  children_.setFreeHook([this](GameObject* obj) {
+    tweens_->killTweensOf(obj);
+    physics_->destroyBodiesOf(obj);
+  });
+}
 
 Scene::~Scene() = default;
 
