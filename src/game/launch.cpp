@@ -1,14 +1,87 @@
-// Start-up of the game.
+// Start-up of the game: the record that outlives runs, the program-wide services, the scene
+// list (load, boot, play; the first starts at once), and the state the runner dumps.
 #include "game/launch.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/display/text_object.h"
 #include "engine/scene/game.h"
+#include "engine/scene/scale_manager.h"
+#include "engine/scene/scene_manager.h"
+#include "game/audio/sound.h"
+#include "game/balance/balance.h"
+#include "game/scenes/game_state.h"
+#include "game/scenes/globals.h"
+#include "game/scenes/load_scene.h"
+#include "game/scenes/play_scene.h"
 #include "host/host.h"
+#include "host/state_dump.h"
 
 namespace korv {
+namespace {
+
+Text* g_muteLabel = nullptr;
+
+// The "MUTED" label: above everything, 36 px from the top and 44 px from the right.
+void ensureMuteLabel(Game& game) {
+  if (g_muteLabel) return;
+  TextStyle s;
+  s.fontFamily = "'Exo 2', sans-serif";
+  s.fontWeight = 600;
+  s.fontSize = 23;
+  s.letterSpacing = 23 * 0.04f;
+  s.color = 0xFF4466;
+  s.shadow = {0, 2, 0x300008, 1, 3, false, true};
+  g_muteLabel = game.overlay().create<Text>(game.fonts(), 0, 36, "MUTED", s);
+  g_muteLabel->setOrigin(1, 0);
+  g_muteLabel->setDepth(20);
+  g_muteLabel->setVisible(false);
+  auto place = [&game] { g_muteLabel->x = static_cast<float>(game.scale().width() - 44); };
+  place();
+  game.scale().resizeSignal.connect([place](int, int) { place(); });
+  Sound.showMuteLabel = [](bool visible) { g_muteLabel->setVisible(visible); };
+}
+
+nlohmann::json trailJson(const std::vector<TrailCell>& trail) {
+  nlohmann::json out = nlohmann::json::array();
+  for (auto& c : trail) out.push_back({{"q", c.q}, {"r", c.r}, {"holdMs", c.holdMs}, {"life", c.life}});
+  return out;
+}
+
+void addDump(HostServices& host) {
+  if (!host.dump) return;
+  host.dump->add([](nlohmann::json& root) {
+    root["gameState"] = {{"bestScore", gameState().bestScore},
+                         {"lastScore", gameState().lastScore}};
+    root["audio"]["masterVolume"] = Sound.getMasterVolume();
+    root["muteLabelVisible"] = g_muteLabel && g_muteLabel->visible;
+    PlayScene* play = activePlayScene();
+    if (!play) return;
+    nlohmann::json& p = root["play"];
+    p["arena"] = {{"width", ARENA.width}, {"height", ARENA.height}};
+    p["elapsedMs"] = play->elapsedMs;
+    p["level"] = play->level();
+    p["isPaused"] = play->isPaused;
+    p["gameOver"] = play->gameOver;
+    p["hexTrail"] = trailJson(play->hexTrail);
+    p["floaters"] = play->floaters.size();
+    p["bursts"] = play->bursts.size();
+  });
+}
+
+}  // namespace
 
 void launchGame(Game& game, HostServices& host) {
-  (void)game;
-  (void)host;
+  g_muteLabel = nullptr;
+  setGlobals(&game, &host);
+  game.scenes().add(std::make_unique<LoadScene>());
+  game.scenes().add(std::make_unique<BootScene>());
+  game.scenes().add(std::make_unique<PlayScene>());
+  attachAudio(game, host.store);
+  ensureMuteLabel(game);
+  Sound.showMuteLabel(Sound.isMuted());
+  addDump(host);
+  game.scenes().start("load");
 }
 
 }  // namespace korv

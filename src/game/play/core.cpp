@@ -1,0 +1,172 @@
+// The play scene's core: building a run, the frame's gates and fixed system order, arena
+// sizing and reflow, floaters, bursts, the hex highlight trail and the world redraw.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/display/graphics.h"
+#include "engine/display/text_object.h"
+#include "engine/input/input_system.h"
+#include "engine/physics/arcade.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/clock.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scale_manager.h"
+#include "game/audio/sound.h"
+#include "game/balance/balance.h"
+#include "game/balance/palette.h"
+#include "game/render/arena.h"
+#include "game/render/effects.h"
+#include "game/scenes/play_scene.h"
+
+namespace korv {
+
+void fitArenaToView(float width, float height) {
+  ARENA.width = std::max(ARENA.minWidth, std::floor(width));
+  ARENA.height = std::max(ARENA.minHeight, std::floor(height));
+}
+
+int PlayScene::level() const { return levelForElapsed(elapsedMs); }
+
+void PlayScene::createLayers() {
+  bg = addGraphics();
+  bg->setDepth(0);
+  hexFx = addGraphics();
+  hexFx->setDepth(5);
+  worldGfx = addGraphics();
+  worldGfx->setDepth(10);
+  fxGfx = addGraphics();
+  fxGfx->setDepth(20);
+}
+
+void PlayScene::layoutArena() {
+  physics().setBounds(0, 0, ARENA.width, ARENA.height);
+  camera().setSize(ARENA.width, ARENA.height);
+  camera().setBounds(0, 0, ARENA.width, ARENA.height);
+  camera().centerOn(ARENA.width / 2, ARENA.height / 2);
+}
+
+void PlayScene::create() {
+  isPaused = false;
+  gameOver = false;
+  elapsedMs = 0;
+  score = 0;
+  combo = {};
+  floaters.clear();
+  bursts.clear();
+  buffs = {};
+  hpFlash.reset();
+  hexTrail.clear();
+
+  fitArenaToView(game().scale().width(), game().scale().height());
+  layoutArena();
+  createLayers();
+
+  // Any pointer or pad press resumes a suspended audio context.
+  auto& input = game().input();
+  listeners().add(input.pointer.pointerdown, [](const PointerEvent&) { Sound.resumeContext(); });
+  listeners().add(input.gamepads.down, [](Gamepad&, int, float) { Sound.resumeContext(); });
+
+  redrawArenaBg();
+  updateHexHighlight(0);
+
+  auto& scale = game().scale();
+  listeners().add(scale.resizeSignal, [this](int w, int h) {
+    onArenaResize(static_cast<float>(w), static_cast<float>(h));
+  });
+  listeners().add(scale.enterFullscreenSignal, [this] { reflowForFullscreen(); });
+  listeners().add(scale.leaveFullscreenSignal, [this] { reflowForFullscreen(); });
+}
+
+void PlayScene::onArenaResize(std::optional<float> width, std::optional<float> height) {
+  fitArenaToView(width.value_or(game().scale().width()),
+                 height.value_or(game().scale().height()));
+  layoutArena();
+  redrawArenaBg();
+}
+
+void PlayScene::reflowForFullscreen() {
+  auto step = [this] {
+    game().scale().refresh();
+    onArenaResize(game().scale().width(), game().scale().height());
+  };
+  step();
+  // The view settles some time after the switch: measure again.
+  for (double ms : {0.0, 50.0, 150.0}) time().delayedCall(ms, step);
+}
+
+bool PlayScene::consoleGate() {
+  // The developer console freezes the run while it is open; it arrives with its own system.
+  return false;
+}
+
+void PlayScene::update(double, double delta) {
+  if (consoleGate()) return;
+  auto& keyboard = game().input().keyboard;
+  if (keyboard.justDown("KeyM")) Sound.toggleMute();
+  if (keyboard.justDown("KeyF")) game().scale().toggleFullscreen();
+  if (gameOver) return;
+  if (isPaused) return;
+
+  if (hpFlash) {
+    hpFlash->life -= delta;
+    if (hpFlash->life <= 0) hpFlash.reset();
+  }
+  elapsedMs += delta;
+  updateFloaters(delta);
+  updateBursts(delta);
+  updateHexHighlight(delta);
+  redrawWorld();
+}
+
+void PlayScene::redrawArenaBg() {
+  bg->clear();
+  drawArenaBackground(*bg, ARENA.width, ARENA.height, ARENA.padding, HEX.size, PLAYER.hp);
+}
+
+void PlayScene::spawnFloater(float x, float y, int points) {
+  Text* text = addText(x, y, "+" + std::to_string(points), TextStyle{});
+  text->setOrigin(0.5f, 0.5f);
+  text->setDepth(30);
+  floaters.push_back({x, y, text, 700, 700});
+}
+
+void PlayScene::spawnBurst(float x, float y, std::optional<Rgb> color) {
+  bursts.push_back({x, y, color.value_or(COLORS.player), 1});
+}
+
+void PlayScene::updateFloaters(double delta) {
+  for (size_t i = floaters.size(); i-- > 0;) {
+    Floater& f = floaters[i];
+    f.life -= delta;
+    f.y -= static_cast<float>(delta * 0.04);
+    f.text->setPosition(f.x, f.y);
+    f.text->setAlpha(static_cast<float>(std::max(0.0, f.life / f.maxLife)));
+    if (f.life <= 0) {
+      f.text->destroy();
+      floaters.erase(floaters.begin() + i);
+    }
+  }
+}
+
+void PlayScene::updateBursts(double delta) {
+  for (size_t i = bursts.size(); i-- > 0;) {
+    bursts[i].life -= delta / 280;
+    if (bursts[i].life <= 0) bursts.erase(bursts.begin() + i);
+  }
+}
+
+void PlayScene::updateHexHighlight(double delta) {
+  // The trail follows the ship; without one it only fades.
+  std::optional<HexCoord> cell;
+  hexTrail = updateHexTrail(hexTrail, cell, delta);
+  hexFx->clear();
+  drawHexTrail(*hexFx, hexTrail, HEX.size, elapsedMs);
+}
+
+void PlayScene::redrawWorld() {
+  worldGfx->clear();
+  fxGfx->clear();
+  for (const Burst& b : bursts) drawBurst(*fxGfx, b.x, b.y, b.color, static_cast<float>(b.life));
+}
+
+}  // namespace korv
