@@ -5,10 +5,13 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/scene/scene.h"
+#include "game/balance/balance.h"
+#include "game/render/shots.h"
 #include "game/utils/hex.h"
 
 namespace korv {
@@ -48,6 +51,43 @@ struct HpFlash {
   double life = 0;     ///< ms left
   double maxLife = 0;  ///< ms
 };
+
+/// A shot in flight.
+struct Projectile {
+  float x = 0, y = 0;    ///< px
+  float vx = 0, vy = 0;  ///< px/s
+  double life = 0;       ///< ms left
+  float radius = 0;      ///< hit radius, px
+  ShotStyle style = ShotStyle::Normal;
+  bool ricochet = false;  ///< bounces off the floor's edges
+  bool pierce = false;    ///< passes through enemies (heavy shot)
+  int damage = 1;         ///< hit points taken per enemy touched
+  /// Ids of enemies this shot already hit (ricochet and piercing shots only).
+  std::optional<std::vector<uint64_t>> hitEnemies;
+};
+
+/// An enemy; `id` is unique within a run (shots remember whom they hit by it).
+struct Enemy {
+  uint64_t id = 0;
+  EnemyKind type = EnemyKind::Chaser;
+  float x = 0, y = 0;   ///< px
+  float radius = 0;     ///< contact radius, px
+  float speed = 0;      ///< base speed, px/s
+  int hp = 1;
+  int score = 0;        ///< base points of a kill
+  Rgb color = 0;
+  double age = 0;       ///< ms since spawn
+  float zigAmp = 0;     ///< px/s, side speed of the weave
+  double zigPeriodMs = 700;
+  float phase = 0;      ///< rad, weave phase
+  float spin = 0;       ///< rad, drawing rotation
+  float spinRadPerSec = 0;
+  float dashMult = 1;
+  double dashMs = 0, dashCdMs = 0, dashBurstMs = 0, dashCooldownMs = 0;  ///< ms
+};
+
+class Sprite;
+class ArcadeBody;
 
 class PlayScene : public Scene {
  public:
@@ -91,14 +131,27 @@ class PlayScene : public Scene {
        _consoleCarMode = false;
 
   // ---- ship and repair (play/player.cpp) ------------------------------------------------
+  /// True for "ricochet", "firerate", "multishot" while held at `time` (default elapsedMs).
+  bool hasBuff(std::string_view name, std::optional<double> time = std::nullopt) const;
+  bool hasAllCores(std::optional<double> time = std::nullopt) const;
+  void damagePlayer();
+  Sprite* player = nullptr;        ///< the ship's physics image (x, y; body velocity)
+  ArcadeBody* playerBody = nullptr;
+  int playerHp = 3;
 
   // ---- weapons (play/combat.cpp) --------------------------------------------------------
+  std::vector<Projectile> projectiles;
 
   // ---- enemies and spawning (play/enemies.cpp, play/spawn.cpp) --------------------------
+  void hurtEnemy(Enemy& enemy, size_t index);
+  void damageEnemy(Enemy& enemy, int amount);
+  std::vector<Enemy> enemies;
 
   // ---- combo and score (play/score.cpp) -------------------------------------------------
+  void killEnemy(Enemy& enemy, size_t index);
 
   // ---- run end and results (play/results.cpp) -------------------------------------------
+  void triggerGameOver();
 
  private:
   void createLayers();
