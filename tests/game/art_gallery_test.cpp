@@ -1,0 +1,415 @@
+// The game's art in one picture: every routine of the arena, ship, shot, enemy and effect art
+// drawn into a gallery PNG (the reference picture of the look), with cheap pixel checks that
+// each cell shows what it should.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/display/graphics.h"
+#include "engine/render/image.h"
+#include "engine/render/png.h"
+#include "engine/render/render_queue.h"
+#include "game/balance/palette.h"
+#include "game/render/arena.h"
+#include "game/render/effects.h"
+#include "game/render/enemies.h"
+#include "game/render/ship.h"
+#include "game/render/shots.h"
+
+namespace korv {
+namespace {
+
+// Small art is drawn at 2x so its detail shows (large art smaller); cells are kCell device
+// px square, clipped, with local point (kMid, kMid) at their centre.
+constexpr int kCell = 128;
+constexpr float kZoom = 2;
+constexpr float kMid = 40;
+
+// Arenas at 1x on the top row.
+constexpr int kArenaW = 420, kArenaH = 260, kArenaGap = 8;
+constexpr int kCols = 10;
+constexpr int kWidth = kCols * kCell;
+
+struct Rect {
+  int x, y, w, h;
+};
+
+struct Cell {
+  std::string name;
+  Rect area;  // device px
+  std::function<void(Graphics&)> draw;
+  float zoom = kZoom;
+  std::function<void(Graphics&)> under;  // a layer beneath, for art that clears its own
+};
+
+Rgb rgbOf(uint32_t argb) {
+  return argb & 0xFFFFFF;  // flushed frames are opaque, so premultiplied == straight
+}
+
+int channelDiff(Rgb a, Rgb b) {
+  int d = 0;
+  for (int s : {0, 8, 16}) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+  return d;
+}
+
+int countNear(const Image& img, Rect r, Rgb want, int tol) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (channelDiff(rgbOf(img.at(x, y)), want) <= tol) ++n;
+  return n;
+}
+
+int countDrawn(const Image& img, Rect r) {
+  return r.w * r.h - countNear(img, r, COLORS.bg, 2);
+}
+
+Rgb dominant(const Image& img, Rect r) {
+  std::map<Rgb, int> hist;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) ++hist[rgbOf(img.at(x, y))];
+  return std::max_element(hist.begin(), hist.end(),
+                          [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+int maxGreen(const Image& img, Rect r) {
+  int m = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) m = std::max(m, int((img.at(x, y) >> 8) & 0xFF));
+  return m;
+}
+
+// Farthest drawn pixel from the cell's centre, in local px.
+float drawnReach(const Image& img, Rect r, float zoom) {
+  float cx = r.x + r.w / 2.0f, cy = r.y + r.h / 2.0f, reach = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (channelDiff(rgbOf(img.at(x, y)), COLORS.bg) > 6)
+        reach = std::max(reach, std::hypot(x + 0.5f - cx, y + 0.5f - cy));
+  return reach / zoom;
+}
+
+// Run time at which the one-hit-point throb is at full strength (|sin(t / 90)| = 1).
+constexpr double kThrobPeak = 90 * kPi / 2;
+
+ShipLook ship(int hp, ShotStyle style = ShotStyle::Normal) {
+  ShipLook s;
+  s.x = kMid;
+  s.y = kMid;
+  s.aimAngle = -0.6f;
+  s.hp = hp;
+  s.style = style;
+  s.timeMs = kThrobPeak;
+  return s;
+}
+
+class ArtGallery : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    cells_ = buildCells();
+    int height = 0;
+    for (const Cell& c : cells_) height = std::max(height, c.area.y + c.area.h);
+    RenderQueue q;
+    q.begin(kWidth, height, COLORS.bg);
+    std::vector<std::unique_ptr<Graphics>> layers;
+    for (const Cell& c : cells_) {
+      Affine place = Affine::translate(c.area.x, c.area.y);
+      if (c.zoom != 1) {  // zoomed cells centre kMid
+        place = Affine::translate(c.area.x + c.area.w / 2.0f, c.area.y + c.area.h / 2.0f) *
+                Affine::scale(c.zoom, c.zoom) * Affine::translate(-kMid, -kMid);
+      }
+      q.setClip(c.area.x, c.area.y, c.area.w, c.area.h);
+      for (auto* draw : {&c.under, &c.draw}) {
+        if (!*draw) continue;
+        layers.push_back(std::make_unique<Graphics>());
+        (*draw)(*layers.back());
+        layers.back()->render(q, place, 1.0f);
+      }
+      q.clearClip();
+    }
+    image_ = new Image();
+    q.flush(*image_);
+    ASSERT_TRUE(writePng(*image_, std::string(KORV_BINARY_DIR) + "/gallery.png"));
+  }
+  static void TearDownTestSuite() { delete image_; }
+
+  static const Cell& cell(const std::string& name) {
+    for (const Cell& c : cells_)
+      if (c.name == name) return c;
+    ADD_FAILURE() << "no cell " << name;
+    return cells_.front();
+  }
+
+  static std::vector<Cell> buildCells();
+  static inline std::vector<Cell> cells_;
+  static inline Image* image_ = nullptr;
+};
+
+std::vector<Cell> ArtGallery::buildCells() {
+  std::vector<Cell> cells;
+  // Row 0: the arena at 3, 2 and 1 hit points.
+  for (int hp = 3; hp >= 1; --hp) {
+    int i = 3 - hp;
+    cells.push_back({"arena" + std::to_string(hp),
+                     {kArenaGap + i * (kArenaW + kArenaGap), kArenaGap, kArenaW, kArenaH},
+                     [hp](Graphics& g) { drawArenaBackground(g, kArenaW, kArenaH, 24, 34, hp); },
+                     1});
+  }
+  int y = kArenaH + 2 * kArenaGap;
+  using Items = std::vector<std::pair<std::string, std::function<void(Graphics&)>>>;
+  auto row = [&](Items items, float zoom = kZoom) {
+    for (size_t i = 0; i < items.size(); ++i)
+      cells.push_back({items[i].first, {int(i) * kCell, y, kCell, kCell}, items[i].second, zoom});
+    y += kCell;
+  };
+
+  // Row 1: ship states.
+  auto drawShip = [](ShipLook s) { return [s](Graphics& g) { drawPlayerShip(g, s); }; };
+  ShipLook dim3 = ship(3), dim1 = ship(1), gunOff = ship(3), gunOff1 = ship(1), car = ship(3);
+  dim3.dim = dim1.dim = true;
+  gunOff.gunDisabled = gunOff1.gunDisabled = true;
+  car.car = true;
+  row({{"ship3", drawShip(ship(3))},
+       {"ship2", drawShip(ship(2))},
+       {"ship1", drawShip(ship(1))},
+       {"shipUltimate", drawShip(ship(3, ShotStyle::Ultimate))},
+       {"shipDim", drawShip(dim3)},
+       {"shipDim1", drawShip(dim1)},
+       {"shipGunOff", drawShip(gunOff)},
+       {"shipGunOff1", drawShip(gunOff1)},
+       {"car", drawShip(car)},
+       {"carDim", [](Graphics& g) { drawCar(g, kMid, kMid, 0.5f, true, 0); }}});
+
+  // Row 2: the gun accent under every buff look.
+  Items accents;
+  for (ShotStyle s :
+       {ShotStyle::Normal, ShotStyle::Rate, ShotStyle::Tri, ShotStyle::Bounce, ShotStyle::Combo,
+        ShotStyle::BounceRate, ShotStyle::BounceTri, ShotStyle::Ultimate}) {
+    accents.push_back({"gun_" + std::string(shotStyleKey(s)), drawShip(ship(3, s))});
+  }
+  row(accents);
+
+  // Row 3: shots of every style, then the heavy shot at two pulse phases.
+  Items shots;
+  for (int i = 0; i <= static_cast<int>(ShotStyle::Ultimate); ++i) {
+    ShotLook s{.x = kMid, .y = kMid, .vx = 400, .vy = -300, .style = ShotStyle(i)};
+    shots.push_back(
+        {"shot_" + std::string(shotStyleKey(s.style)), [s](Graphics& g) { drawProjectile(g, s); }});
+  }
+  // Pulse at its peak (|sin(life / 45)| = 1) and at its low (sin = 0).
+  const std::pair<const char*, double> bfgs[] = {{"bfgPeak", 45 * 1.5 * kPi},
+                                                 {"bfgLow", 45 * 2.0 * kPi}};
+  row(shots);
+  Items bfg;
+  for (auto [name, life] : bfgs) {
+    ShotLook s{.x = kMid, .y = kMid, .vx = 340, .style = ShotStyle::Bfg, .life = life};
+    bfg.push_back({name, [s](Graphics& g) { drawProjectile(g, s); }});
+  }
+
+  // Row 4: enemies (tank and brute turned), a dashing dasher.
+  auto drawFoe = [](EnemyLook e) { return [e](Graphics& g) { drawEnemy(g, e); }; };
+  EnemyLook dashing = enemyLookOf(EnemyKind::Dasher, kMid, kMid);
+  dashing.dashMs = 100;
+  row({{"chaser", drawFoe(enemyLookOf(EnemyKind::Chaser, kMid, kMid))},
+       {"zigzag", drawFoe(enemyLookOf(EnemyKind::Zigzag, kMid, kMid))},
+       {"tank", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0.4f))},
+       {"dasher", drawFoe(enemyLookOf(EnemyKind::Dasher, kMid, kMid))},
+       {"dasherDash", drawFoe(dashing)},
+       {"brute", drawFoe(enemyLookOf(EnemyKind::Brute, kMid, kMid, 0.3f))},
+       {"tankFlat", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0))}});
+
+  // Row 5: bursts as their life runs down, focus hex, hex trail.
+  Items fx;
+  for (float life : {1.0f, 0.75f, 0.5f, 0.25f, 0.05f}) {
+    fx.push_back({"burst" + std::to_string(int(life * 100)),
+                  [life](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.player, life); }});
+  }
+  fx.push_back({"burstRepair", [](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.repair, 0.6f); }});
+  row(fx, 1.5f);
+
+  // Row 6: the big ones at 1.25x: heavy shots and the focus hex.
+  bfg.push_back({"focusHex", [](Graphics& g) { drawFocusHex(g, kMid, kMid, 40); }});
+  row(bfg, 1.25f);
+
+  // Row 7: a hex trail at 1x over a dark floor, drawn as in play with the ship on top.
+  const float tw = 5.0f * kCell, th = 2.0f * kCell;
+  cells.push_back({.name = "trail",
+                   .area = {0, y, 5 * kCell, 2 * kCell},
+                   .draw =
+                       [](Graphics& g) {
+                         std::vector<TrailCell> trail;
+                         // A path left to right: older cells have faded more.
+                         const HexCoord path[] = {{1, 1},  {2, 0},  {3, 0},  {4, -1}, {5, -1},
+                                                  {6, -2}, {7, -2}, {8, -3}, {9, -3}, {10, -4}};
+                         for (HexCoord c : path) trail = updateHexTrail(trail, c, 140);
+                         drawHexTrail(g, trail, 34, 0);
+                         Vec2 p = hexToPixel(10, -4, 34);
+                         drawPlayerShip(g, {.x = p.x, .y = p.y, .aimAngle = 0});
+                       },
+                   .zoom = 1,
+                   .under =
+                       [tw, th](Graphics& g) {
+                         g.fillStyle(COLORS.arena, 1);
+                         g.fillRect(0, 0, tw, th);
+                         drawHexGrid(g, {0, 0, tw, th}, 34, COLORS.arenaGrid, HEX.gridAlpha);
+                       }});
+  return cells;
+}
+
+Rect inner(const Cell& c) {
+  return c.area;
+}
+
+TEST_F(ArtGallery, ArenaFloorGridAndBracketsFollowHitPoints) {
+  for (int hp = 3; hp >= 1; --hp) {
+    const Cell& c = cell("arena" + std::to_string(hp));
+    const ArenaColors col = arenaColorsForHp(hp);
+    // The floor's own colour dominates its middle (grid lines are thin and faint).
+    Rect mid{c.area.x + 60, c.area.y + 60, c.area.w - 120, c.area.h - 120};
+    EXPECT_LE(channelDiff(dominant(*image_, mid), col.fill), 2) << hp;
+    EXPECT_GT(countNear(*image_, mid, col.fill, 2), mid.w * mid.h / 2) << hp;
+    // Grid lines show as a colour between floor and grid colour.
+    EXPECT_GT(countDrawn(*image_, mid) - countNear(*image_, mid, col.fill, 3), 200) << hp;
+    // The surround stays background; the brackets are near-white at the floor's corners.
+    EXPECT_EQ(rgbOf(image_->at(c.area.x + 2, c.area.y + c.area.h / 2)), COLORS.bg);
+    Rect corner{c.area.x + 24, c.area.y + 24, 18, 3};
+    EXPECT_GT(countNear(*image_, corner, COLORS.brand, 60), 10) << hp;
+  }
+  EXPECT_EQ(arenaColorsForHp(0).fill, COLORS.arenaHp1);
+  EXPECT_EQ(arenaColorsForHp(7).fill, COLORS.arena);
+}
+
+TEST_F(ArtGallery, ShipHullColourByState) {
+  struct Case {
+    const char* cell;
+    Rgb hull;
+  };
+  const Case cases[] = {
+      {"ship3", COLORS.player},      {"ship2", COLORS.shipHp2},
+      {"ship1", COLORS.shipHp1},     {"shipUltimate", COLORS.shipUltimate},
+      {"shipGunOff", COLORS.repair}, {"shipGunOff1", COLORS.repair},
+      {"gun_normal", COLORS.player}, {"gun_bounceTri", COLORS.player},
+  };
+  for (const Case& k : cases) {
+    EXPECT_GT(countNear(*image_, inner(cell(k.cell)), k.hull, 3), 700) << k.cell;
+  }
+  // Dimmed ships never show the full hull colour; at one hit point not above 0.4.
+  EXPECT_EQ(countNear(*image_, inner(cell("shipDim")), COLORS.player, 8), 0);
+  EXPECT_EQ(countNear(*image_, inner(cell("shipDim1")), COLORS.shipHp1, 40), 0);
+  EXPECT_GT(countNear(*image_, inner(cell("ship1")), COLORS.shipHp1, 3), 700);
+  EXPECT_EQ(countNear(*image_, inner(cell("car")), CAR_COLORS.body, 3) > 300, true);
+}
+
+TEST_F(ArtGallery, GunAccentFollowsTheStyle) {
+  for (ShotStyle s : {ShotStyle::Normal, ShotStyle::Rate, ShotStyle::Tri, ShotStyle::Bounce,
+                      ShotStyle::Combo, ShotStyle::BounceRate, ShotStyle::BounceTri}) {
+    const Cell& c = cell("gun_" + std::string(shotStyleKey(s)));
+    EXPECT_GT(countNear(*image_, inner(c), gunAccentColor(s), 12), 40) << c.name;
+  }
+  EXPECT_EQ(gunAccentColor(ShotStyle::Bfg), COLORS.gunEdge);
+  EXPECT_EQ(gunAccentColor(shotStyleFromKey("laser")), COLORS.gunEdge);
+  EXPECT_EQ(projectileColors(shotStyleFromKey("laser")).beam, COLORS.projectile);
+  EXPECT_EQ(shotStyleFromKey("bounceRate"), ShotStyle::BounceRate);
+  // The gun-off look has no accent dot.
+  EXPECT_EQ(countNear(*image_, inner(cell("shipGunOff")), COLORS.gunEdge, 12), 0);
+}
+
+TEST_F(ArtGallery, ShotsShowTheirBeamColour) {
+  for (int i = 0; i <= static_cast<int>(ShotStyle::Ultimate); ++i) {
+    ShotStyle s = ShotStyle(i);
+    const Cell& c = cell("shot_" + std::string(shotStyleKey(s)));
+    EXPECT_GT(countNear(*image_, inner(c), projectileColors(s).beam, 4), 150) << c.name;
+    EXPECT_GT(countNear(*image_, inner(c), projectileColors(s).core, 4), 20) << c.name;
+  }
+  for (const char* name : {"bfgPeak", "bfgLow"}) {
+    const Cell& c = cell(name);
+    EXPECT_GT(countNear(*image_, inner(c), COLORS.projectileBfgCore, 4), 100) << name;
+    EXPECT_NEAR(drawnReach(*image_, inner(c), c.zoom), 2.8f * BFG.projectileRadius, 1.5f) << name;
+  }
+}
+
+TEST_F(ArtGallery, EnemiesInTheirTypeColour) {
+  const std::pair<const char*, EnemyKind> cases[] = {
+      {"chaser", EnemyKind::Chaser}, {"zigzag", EnemyKind::Zigzag}, {"tank", EnemyKind::Tank},
+      {"dasher", EnemyKind::Dasher}, {"brute", EnemyKind::Brute},
+  };
+  for (auto [name, kind] : cases) {
+    const EnemyType& t = enemyTypeDef(kind);
+    EXPECT_GT(countNear(*image_, inner(cell(name)), t.color, 3), 150) << name;
+    const Cell& c = cell(name);
+    EXPECT_NEAR(drawnReach(*image_, inner(c), c.zoom), t.radius + 6, 1.5f) << name;
+  }
+  // A dashing dasher lights up: brighter outline and an eye.
+  const Rect calm = inner(cell("dasher")), dash = inner(cell("dasherDash"));
+  EXPECT_GT(countNear(*image_, dash, 0xFFFFFF, 90), countNear(*image_, calm, 0xFFFFFF, 90));
+}
+
+TEST_F(ArtGallery, BurstGrowsAndFades) {
+  float lastReach = 0;
+  int lastBright = 256;
+  for (int life : {100, 75, 50, 25, 5}) {
+    const Cell& c = cell("burst" + std::to_string(life));
+    float reach = drawnReach(*image_, inner(c), c.zoom);
+    EXPECT_NEAR(reach, 8 + 28 * (1 - life / 100.0f), 2.5f) << life;
+    EXPECT_GT(reach, lastReach);
+    lastReach = reach;
+    int bright = maxGreen(*image_, inner(c));
+    EXPECT_LT(bright, lastBright) << life;
+    lastBright = bright;
+  }
+}
+
+TEST_F(ArtGallery, FocusHexAndTrail) {
+  const Cell& f = cell("focusHex");
+  EXPECT_GT(countNear(*image_, inner(f), FOCUS_HEX.stroke, 20), 200);
+  EXPECT_NEAR(drawnReach(*image_, inner(f), f.zoom), 40, 2);
+  // The current cell is brighter than the oldest one.
+  const Cell& t = cell("trail");
+  auto glowAt = [&](int q, int r) {
+    Vec2 p = hexToPixel(q, r, 34);
+    Rect around{t.area.x + int(p.x) - 8, t.area.y + int(p.y) + 14, 16, 6};
+    return countDrawn(*image_, around) ? dominant(*image_, around) : 0u;
+  };
+  EXPECT_NE(glowAt(10, -4), glowAt(1, 1));
+
+  Graphics g;
+  drawHexTrail(g, {{0, 0, 0, 1}}, 34, 0);
+  EXPECT_GT(g.commandCount(), 0u);
+  drawHexTrail(g, {}, 34, 0);
+  EXPECT_EQ(g.commandCount(), 0u) << "an empty trail leaves the layer empty";
+  drawFocusHex(g, 0, 0, 10);
+  size_t once = g.commandCount();
+  drawFocusHex(g, 0, 0, 10);
+  EXPECT_EQ(g.commandCount(), once) << "the focus hex clears first";
+}
+
+TEST(ShipLookRules, OpacityAndColours) {
+  ShipLook s;
+  s.hp = 1;
+  for (double t = 0; t < 600; t += 7) {
+    s.timeMs = t;
+    s.dim = true;
+    EXPECT_LE(shipOpacity(s), 0.4f);
+    s.dim = false;
+    EXPECT_GE(shipOpacity(s), 0.45f - 1e-6f);
+  }
+  s.gunDisabled = true;
+  s.timeMs = 0;  // sin = 0 would throb to 0.45
+  EXPECT_FLOAT_EQ(shipOpacity(s), 1);
+  EXPECT_EQ(shipColors(s).hull, COLORS.repair);
+  s.gunDisabled = false;
+  s.hp = -2;
+  EXPECT_EQ(shipColors(s).hull, COLORS.shipHp1);
+  s.hp = 2;
+  s.style = ShotStyle::Ultimate;
+  EXPECT_EQ(shipColors(s).hull, COLORS.shipHp2) << "damage colours win over the buff look";
+}
+
+}  // namespace
+}  // namespace korv
