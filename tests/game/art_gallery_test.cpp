@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/display/graphics.h"
+#include "engine/display/text_object.h"
 #include "engine/render/image.h"
 #include "engine/render/png.h"
 #include "engine/render/render_queue.h"
@@ -409,6 +410,48 @@ TEST(ShipLookRules, OpacityAndColours) {
   s.hp = 2;
   s.style = ShotStyle::Ultimate;
   EXPECT_EQ(shipColors(s).hull, COLORS.shipHp2) << "damage colours win over the buff look";
+}
+
+}  // namespace
+}  // namespace korv
+
+namespace korv {
+namespace {
+
+TEST(Palette, CssColoursAndTextStyles) {
+  const std::pair<const char*, Rgb> colours[] = {
+      {"#7cf5ff", 0x7CF5FF}, {"#E8F4FF", 0xE8F4FF}, {"#fff", 0xFFFFFF}, {"#2a1", 0x22AA11},
+      {"03050a", 0x03050A},  {"#12345", 0},         {"#ggg", 0},        {"", 0},
+  };
+  for (auto [css, want] : colours) EXPECT_EQ(cssColor(css), want) << css;
+
+  // The label look merges over the text's own alignment and wrapping (no fonts needed).
+  FontLibrary fonts;
+  TextStyle own;
+  own.align = TextAlign::Right;
+  own.wordWrapWidth = 300;
+  Text t(fonts, 0, 0, "TANK", own);
+  applyLabelStyle(t);
+  EXPECT_EQ(t.style().align, TextAlign::Right);
+  EXPECT_EQ(t.style().wordWrapWidth, 300);
+  EXPECT_EQ(t.style().fontFamily, FONTS.ui);
+  EXPECT_EQ(t.style().fontWeight, 600);
+  EXPECT_EQ(t.style().fontSize, 26);
+  EXPECT_EQ(t.style().color, cssColor("#7cf5ff"));
+  EXPECT_EQ(t.style().letterSpacing, 3);
+  const TextShadow& s = t.style().shadow;
+  EXPECT_EQ(s.offsetY, 2);
+  EXPECT_EQ(s.blur, 3);
+  EXPECT_EQ(s.color, COLORS.bg);
+  EXPECT_TRUE(s.fill);
+  EXPECT_FALSE(s.stroke);
+
+  applyTextGlow(t, GLOW_HEADINGS.pauseTitle);
+  EXPECT_EQ(t.style().shadow.offsetY, 0);
+  EXPECT_EQ(t.style().shadow.blur, 14);
+  EXPECT_TRUE(t.style().shadow.stroke && t.style().shadow.fill);
+  EXPECT_EQ(applyTextShadow(t, TEXT_COLORS.goldShadow).style().shadow.color, 0x2A1A00u);
+  EXPECT_EQ(APP_VERSION, "1.1.0");
 }
 
 }  // namespace
