@@ -1,0 +1,79 @@
+// The arena, mute and master volume seen from outside: runner scripts on the real program.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/png.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the script headless and returns the JSON documents it dumped.
+std::vector<nlohmann::json> dumps(const std::string& script, const std::string& args = "") {
+  fs::path file = fs::temp_directory_path() / ("korv-arena-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file) << script;
+  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
+                    file.string() + " " + args;
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  EXPECT_EQ(pclose(p), 0) << script;
+  std::vector<nlohmann::json> docs;
+  size_t pos = 0;
+  while ((pos = out.find('{', pos)) != std::string::npos) {
+    size_t depth = 0, end = pos;
+    for (; end < out.size(); ++end) {
+      if (out[end] == '{') ++depth;
+      if (out[end] == '}' && --depth == 0) break;
+    }
+    docs.push_back(nlohmann::json::parse(out.substr(pos, end - pos + 1)));
+    pos = end + 1;
+  }
+  return docs;
+}
+
+}  // namespace
+
+TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
+  auto d = dumps("frames 3\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
+                 "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
+  ASSERT_EQ(d.size(), 5u);
+  EXPECT_EQ(d[0]["scenes"], nlohmann::json({"play"}));
+  auto arena = [](const nlohmann::json& j) {
+    return std::pair<int, int>(j["play"]["arena"]["width"], j["play"]["arena"]["height"]);
+  };
+  EXPECT_EQ(arena(d[0]), std::make_pair(1280, 720));
+  EXPECT_EQ(arena(d[1]), std::make_pair(800, 600));
+  EXPECT_EQ(arena(d[2]), std::make_pair(320, 240)) << "never below the minimum";
+  EXPECT_TRUE(d[3]["view"]["fullscreen"]);
+  EXPECT_EQ(arena(d[3]).first, d[3]["view"]["width"].get<int>());
+  EXPECT_FALSE(d[4]["view"]["fullscreen"]);
+  EXPECT_EQ(arena(d[4]), std::make_pair(320, 240)) << "back to the window's size";
+}
+
+TEST(Arena, MKeyTogglesMuteAndItsLabel) {
+  auto d = dumps("frames 2\nkey press KeyM\nframes 1\ndump\nkey press KeyM\nframes 1\ndump\n");
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_TRUE(d[0]["audio"]["muted"]);
+  EXPECT_TRUE(d[0]["muteLabelVisible"]);
+  EXPECT_FALSE(d[1]["audio"]["muted"]);
+  EXPECT_FALSE(d[1]["muteLabelVisible"]);
+}
+
+TEST(Arena, StoredMasterVolumeIsTheNextRunsVolumeAndMuteIsNotStored) {
+  fs::path dir = fs::temp_directory_path() / ("korv-mv-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  std::string args = "--data-dir " + dir.string();
+  dumps("store set surge.masterVolume 0.25\nkey press KeyM\nframes 1\n", args);
+  auto d = dumps("frames 1\ndump\n", args);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_FLOAT_EQ(d[0]["audio"]["masterVolume"].get<float>(), 0.25f);
+  EXPECT_FALSE(d[0]["audio"]["muted"]);
+}
