@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -93,7 +94,11 @@ class Pool {
   bool quit_ = false;
 };
 
+// One per hardware thread, or KORV_RENDER_THREADS when set (benchmarks, profiling).
 int defaultThreads() {
+  if (const char* env = std::getenv("KORV_RENDER_THREADS"); env && std::atoi(env) > 0) {
+    return std::clamp(std::atoi(env), 1, 16);
+  }
   unsigned n = std::thread::hardware_concurrency();
   return std::clamp(int(n), 1, 16);
 }

@@ -1,0 +1,492 @@
+// The anchor scene: a fixed worst-case frame at the enemy cap (500 haloed enemies, 40 shots,
+// 20 bursts, the ship, a static hex grid) simulated deterministically and drawn through the
+// engine's own Scene/Graphics API, headless or in an SDL window. Prints one JSON line with
+// frame-time statistics and the simulation's check values.
+//
+//   anchor_scene [--window] [--threads N] [--screenshot FILE.png] [--frames N]
+//
+// --frames N runs N frames without warm-up (for profilers); the check values then differ.
+#include <SDL.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/core/random.h"
+#include "engine/display/graphics.h"
+#include "engine/platform/platform.h"
+#include "engine/render/png.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scene.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/text/font_library.h"
+
+namespace korv {
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kDT = 16.667;  // ms per step, whatever the real frame delta is
+constexpr double kPiD = 3.14159265358979323846;
+constexpr double kShipX = 640, kShipY = 360;
+constexpr double kMinX = 24, kMinY = 24, kMaxX = 1256, kMaxY = 696, kFloorW = 1232, kFloorH = 672;
+constexpr int kEnemies = 500, kShots = 40, kBursts = 20;
+
+struct EnemyType {
+  double r;
+  Rgb color;
+};
+constexpr EnemyType kTypes[5] = {
+    {12, 0xFF3B6B}, {11, 0xFFD23F}, {18, 0x3BFF9D}, {13.2, 0xFF8A3B}, {22, 0xB04BFF}};
+
+// mulberry32 with JavaScript's 32-bit integer semantics (|0, Math.imul, >>>).
+struct Mulberry32 {
+  uint32_t a;
+  double next() {
+    a += 0x6D2B79F5u;
+    uint32_t t = (a ^ (a >> 15)) * (1u | a);
+    t = (t + (t ^ (t >> 7)) * (61u | t)) ^ t;
+    return double(t ^ (t >> 14)) / 4294967296.0;
+  }
+};
+
+struct Enemy {
+  int type;
+  double r, x, y, speed, ux, uy;
+};
+struct Shot {
+  double age, x, y, vx, vy;
+};
+struct Burst {
+  double life, x, y, spin;
+  Rgb color;
+};
+
+// The deterministic simulation; doubles and the operation order of the reference.
+struct Sim {
+  Mulberry32 rng{1};
+  double t = 0;
+  int64_t hitsTotal = 0;
+  int steps = 0;
+  std::vector<Enemy> enemies;
+  std::vector<Shot> shots;
+  std::vector<Burst> bursts;
+
+  static void aim(Enemy& e) {
+    double dx = kShipX - e.x, dy = kShipY - e.y;
+    double len = std::sqrt(dx * dx + dy * dy);
+    e.ux = dx / len;
+    e.uy = dy / len;
+  }
+
+  void reset() {
+    t = 0;
+    hitsTotal = 0;
+    steps = 0;
+    enemies.assign(kEnemies, {});
+    for (int i = 0; i < kEnemies; ++i) {
+      Enemy& e = enemies[size_t(i)];
+      e.type = i % 5;
+      e.r = kTypes[e.type].r;
+      e.x = kMinX + rng.next() * kFloorW;
+      e.y = kMinY + rng.next() * kFloorH;
+      e.speed = 48 + rng.next() * 77;
+      aim(e);
+    }
+    shots.assign(kShots, {});
+    for (int k = 0; k < kShots; ++k) {
+      Shot& s = shots[size_t(k)];
+      s.age = k * 22.5;
+      double dir = k * 2 * kPiD / 40;
+      s.vx = 560 * std::cos(dir);
+      s.vy = 560 * std::sin(dir);
+      s.x = kShipX + s.vx * s.age / 1000;
+      s.y = kShipY + s.vy * s.age / 1000;
+    }
+    bursts.assign(kBursts, {});
+    for (int k = 0; k < kBursts; ++k) {
+      Burst& b = bursts[size_t(k)];
+      b.life = 1 - k / 20.0;
+      b.x = kMinX + rng.next() * kFloorW;
+      b.y = kMinY + rng.next() * kFloorH;
+      b.color = kTypes[k % 5].color;
+      b.spin = 0.3 * k;
+    }
+  }
+
+  void step() {
+    const double dt = kDT / 1000;
+    t += kDT;
+    ++steps;
+    for (Enemy& e : enemies) {
+      e.x += e.ux * e.speed * dt;
+      e.y += e.uy * e.speed * dt;
+      if ((kShipX - e.x) * (kShipX - e.x) + (kShipY - e.y) * (kShipY - e.y) < 20 * 20) {
+        int edge = int(std::floor(rng.next() * 4));
+        double v = rng.next();
+        e.speed = 48 + rng.next() * 77;
+        switch (edge) {
+          case 0:
+            e.x = kMinX + v * kFloorW, e.y = kMinY;
+            break;
+          case 1:
+            e.x = kMaxX, e.y = kMinY + v * kFloorH;
+            break;
+          case 2:
+            e.x = kMinX + v * kFloorW, e.y = kMaxY;
+            break;
+          default:
+            e.x = kMinX, e.y = kMinY + v * kFloorH;
+            break;
+        }
+      }
+      aim(e);
+    }
+    for (int k = 0; k < kShots; ++k) {
+      Shot& s = shots[size_t(k)];
+      s.age += kDT;
+      if (s.age >= 900) {
+        s.age = 0;
+        double dir = 2.5 * t / 1000 + k * 2 * kPiD / 40;
+        s.vx = 560 * std::cos(dir);
+        s.vy = 560 * std::sin(dir);
+        s.x = kShipX;
+        s.y = kShipY;
+      } else {
+        s.x += s.vx * dt;
+        s.y += s.vy * dt;
+      }
+    }
+    int64_t hits = 0;
+    for (const Shot& s : shots) {
+      for (const Enemy& e : enemies) {
+        double dx = e.x - s.x, dy = e.y - s.y, rr = e.r + 5;
+        if (dx * dx + dy * dy < rr * rr) ++hits;
+      }
+    }
+    hitsTotal += hits;
+    for (Burst& b : bursts) {
+      b.life -= kDT / 280;
+      if (b.life <= 0) {
+        b.life += 1;
+        b.x = kMinX + rng.next() * kFloorW;
+        b.y = kMinY + rng.next() * kFloorH;
+      }
+    }
+  }
+
+  double checksum() const {
+    double sum = 0;
+    for (const Enemy& e : enemies) sum += e.x + 2 * e.y;
+    return std::round(sum * 1000) / 1000;
+  }
+};
+
+struct P {
+  double x, y;
+};
+// p + s * (ux, uy)
+P along(P p, double s, double ux, double uy) {
+  return {p.x + s * ux, p.y + s * uy};
+}
+
+class AnchorScene : public Scene {
+ public:
+  AnchorScene() : Scene("anchor") {}
+  Sim sim;
+
+  void create() override {
+    sim.reset();
+    background_ = addGraphics();
+    enemies_ = addGraphics();
+    fx_ = addGraphics();
+    drawBackground(*background_);
+  }
+
+  void update(double, double) override {
+    sim.step();
+    enemies_->clear();
+    for (int i = 0; i < kEnemies; ++i) drawEnemy(*enemies_, sim.enemies[size_t(i)], i);
+    fx_->clear();
+    drawFx(*fx_);
+  }
+
+ private:
+  static void drawBackground(Graphics& g) {
+    g.fillStyle(0x03050A, 1).fillRect(0, 0, 1280, 720);
+    g.fillStyle(0x0A101C, 1).fillRect(24, 24, 1232, 672);
+    g.lineStyle(1, 0x152038, 0.35f);
+    const double s = 34;
+    for (int q = 0; q <= 30; ++q) {
+      for (int r = -30; r <= 30; ++r) {
+        double cx = 1.5 * q * s, cy = s * (std::sqrt(3.0) / 2 * q + std::sqrt(3.0) * r);
+        if (cx < 24 || cx > 1256 || cy < 24 || cy > 696) continue;
+        for (int j = 0; j < 6; ++j) {
+          double a0 = j * kPiD / 3, a1 = (j + 1) * kPiD / 3;
+          g.lineBetween(float(cx + s * std::cos(a0)), float(cy + s * std::sin(a0)),
+                        float(cx + s * std::cos(a1)), float(cy + s * std::sin(a1)));
+        }
+      }
+    }
+  }
+
+  // n corners at rot + k * 360/n degrees, radius r, into pts_.
+  const std::vector<Vec2>& ngon(P p, double r, double rot, int n) {
+    pts_.clear();
+    for (int k = 0; k < n; ++k) {
+      double a = rot + k * 2 * kPiD / n;
+      pts_.push_back({float(p.x + r * std::cos(a)), float(p.y + r * std::sin(a))});
+    }
+    return pts_;
+  }
+  const std::vector<Vec2>& quad(P a, P b, P c, P d) {
+    pts_.assign({{float(a.x), float(a.y)},
+                 {float(b.x), float(b.y)},
+                 {float(c.x), float(c.y)},
+                 {float(d.x), float(d.y)}});
+    return pts_;
+  }
+  static void tri(Graphics& g, P a, P b, P c, bool stroke) {
+    if (stroke) {
+      g.strokeTriangle(float(a.x), float(a.y), float(b.x), float(b.y), float(c.x), float(c.y));
+    } else {
+      g.fillTriangle(float(a.x), float(a.y), float(b.x), float(b.y), float(c.x), float(c.y));
+    }
+  }
+
+  void drawEnemy(Graphics& g, const Enemy& e, int i) {
+    Rgb c = kTypes[e.type].color;
+    double r = e.r, ux = e.ux, uy = e.uy, nx = -uy, ny = ux, ts = sim.t / 1000;
+    P p{e.x, e.y};
+    g.fillStyle(c, 0.18f).fillCircle(float(e.x), float(e.y), float(r + 6));
+    switch (e.type) {
+      case 0: {
+        auto rot = [&](double deg) {
+          double a = deg * kPiD / 180, ca = std::cos(a), sa = std::sin(a);
+          return along(p, r, ux * ca - uy * sa, ux * sa + uy * ca);
+        };
+        P a = along(p, r, ux, uy), b = rot(140), d = rot(-140);
+        g.fillStyle(c, 1);
+        tri(g, a, b, d, false);
+        g.lineStyle(2, 0xFFFFFF, 0.3f);
+        tri(g, a, b, d, true);
+        break;
+      }
+      case 1: {
+        P f = along(p, r, ux, uy), k = along(p, -r, ux, uy), l = along(p, 0.6 * r, nx, ny),
+          q = along(p, -0.6 * r, nx, ny);
+        g.fillStyle(c, 1);
+        tri(g, f, l, k, false);
+        tri(g, f, k, q, false);
+        g.lineStyle(2, 0xFFFFFF, 0.3f).strokePoints(quad(f, l, k, q), true);
+        break;
+      }
+      case 3: {
+        P tp = along(p, r, ux, uy), w1 = along(p, r, -0.8 * ux + 0.75 * nx, -0.8 * uy + 0.75 * ny),
+          w2 = along(p, r, -0.8 * ux - 0.75 * nx, -0.8 * uy - 0.75 * ny),
+          n = along(p, -0.35 * r, ux, uy);
+        g.fillStyle(c, 1);
+        tri(g, tp, w1, n, false);
+        tri(g, tp, n, w2, false);
+        g.lineStyle(2, 0xFFFFFF, 0.3f).strokePoints(quad(tp, w1, n, w2), true);
+        break;
+      }
+      default: {
+        bool tank = e.type == 2;
+        double rot = tank ? 0.7 * i + 1.5 * ts + kPiD / 4 : 0.7 * i - 0.9 * ts;
+        int sides = tank ? 4 : 6;
+        g.fillStyle(c, 0.45f).fillPoints(ngon(p, r, rot, sides));
+        g.lineStyle(2, c, 1).strokePoints(pts_, true);
+        g.lineStyle(2, 0xFFFFFF, 0.3f).strokePoints(pts_, true);
+        if (!tank) g.fillStyle(c, 1).fillPoints(ngon(p, 0.5 * r, rot, 6));
+      }
+    }
+  }
+
+  void drawFx(Graphics& g) {
+    auto line = [&](P a, P b) { g.lineBetween(float(a.x), float(a.y), float(b.x), float(b.y)); };
+    for (const Shot& s : sim.shots) {
+      double ux = s.vx / 560, uy = s.vy / 560;
+      P p{s.x, s.y};
+      g.fillStyle(0x34E8FF, 0.22f).fillCircle(float(s.x), float(s.y), 17);
+      g.lineStyle(7, 0x34E8FF, 0.35f);
+      line(along(p, -18, ux, uy), along(p, 4, ux, uy));
+      g.lineStyle(4, 0x9FF6FF, 0.85f);
+      line(along(p, -18, ux, uy), along(p, 4, ux, uy));
+      g.lineStyle(2, 0xFFFFFF, 0.9f);
+      line(along(p, -10, ux, uy), along(p, 2, ux, uy));
+      g.fillStyle(0xE8FDFF, 1).fillCircle(float(s.x), float(s.y), 5);
+      g.fillStyle(0xFFFFFF, 1).fillCircle(float(s.x), float(s.y), 2);
+    }
+    for (const Burst& b : sim.bursts) {
+      double l = std::clamp(b.life, 0.0, 1.0), rho = 6 + 54 * (1 - l);
+      P p{b.x, b.y};
+      g.lineStyle(2, b.color, float(l)).strokeCircle(float(b.x), float(b.y), float(rho));
+      g.lineStyle(2, 0xFFFFFF, float(0.5 * l))
+          .strokeCircle(float(b.x), float(b.y), float(0.6 * rho));
+      g.lineStyle(2, b.color, float(l));
+      for (int j = 0; j < 6; ++j) {
+        double a = b.spin + j * kPiD / 3, ca = std::cos(a), sa = std::sin(a);
+        line(along(p, 0.4 * rho, ca, sa), along(p, 1.2 * rho, ca, sa));
+      }
+    }
+    double a = 2.5 * sim.t / 1000, ux = std::cos(a), uy = std::sin(a), nx = -uy, ny = ux;
+    P ship{kShipX, kShipY};
+    g.fillStyle(0x34E8FF, 0.08f).fillPoints(ngon(ship, 40, a, 6));
+    g.fillStyle(0x34E8FF, 0.16f).fillPoints(ngon(ship, 30, a, 6));
+    g.fillStyle(0x0E3A4A, 1).fillPoints(ngon(ship, 20, a, 6));
+    g.fillStyle(0x9FF6FF, 0.55f).fillPoints(ngon(ship, 10, a, 6));
+    g.lineStyle(2, 0x34E8FF, 1).strokePoints(ngon(ship, 20, a, 6), true);
+    g.fillStyle(0xE8FDFF, 1);
+    tri(g, along(ship, 30, ux, uy), along(along(ship, 16, ux, uy), 6, nx, ny),
+        along(along(ship, 16, ux, uy), -6, nx, ny), false);
+  }
+
+  Graphics *background_ = nullptr, *enemies_ = nullptr, *fx_ = nullptr;
+  std::vector<Vec2> pts_;
+};
+
+// Milliseconds since the process was created (exec, dynamic linking and all), from the
+// kernel's start time in clock ticks since boot.
+double msSinceProcessStart() {
+  std::ifstream f("/proc/self/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t close = s.rfind(')');
+  if (close == std::string::npos) return -1;
+  // Field 22 (starttime) counted from the field after the command name (field 3).
+  const char* p = s.c_str() + close + 2;
+  for (int field = 3; field < 22 && *p; ++field) p = std::strchr(p, ' ') + 1;
+  double startS = double(std::strtoull(p, nullptr, 10)) / double(sysconf(_SC_CLK_TCK));
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startS) * 1000;
+}
+
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The SDL renderer behind the engine's window.
+SDL_Renderer* windowRenderer() {
+  static SDL_Renderer* r = nullptr;
+  for (Uint32 id = 1; !r && id < 8; ++id) {
+    if (SDL_Window* w = SDL_GetWindowFromID(id)) r = SDL_GetRenderer(w);
+  }
+  return r;
+}
+
+// Waits until the window's pixels exist: reading one back drains the renderer's queue.
+void syncWindow() {
+  SDL_Renderer* r = windowRenderer();
+  if (!r) return;
+  uint32_t px = 0;
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+}
+
+int run(int argc, char** argv) {
+  bool window = false;
+  std::string screenshot;
+  int warmup = 120, measured = 600;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--window") {
+      window = true;
+    } else if (a == "--threads" && i + 1 < argc) {
+      setenv("KORV_RENDER_THREADS", argv[++i], 1);
+    } else if (a == "--frames" && i + 1 < argc) {
+      warmup = 0;
+      measured = std::max(2, std::atoi(argv[++i]));
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      screenshot = argv[++i];
+    } else {
+      std::fprintf(
+          stderr,
+          "usage: anchor_scene [--window] [--threads N] [--screenshot FILE] [--frames N]\n");
+      return 2;
+    }
+  }
+  std::unique_ptr<Platform> platform;
+  if (window) {
+    setenv("SDL_RENDER_VSYNC", "0", 1);  // measure the frame, not the display's refresh
+    WindowSettings ws;
+    ws.width = kWidth, ws.height = kHeight, ws.background = 0x000000;
+    std::string error;
+    platform = createSdlPlatform(ws, error);
+    if (!platform) {
+      std::fprintf(stderr, "anchor_scene: %s\n", error.c_str());
+      return 1;
+    }
+  } else {
+    platform = createHeadlessPlatform(kWidth, kHeight);
+  }
+  auto audio = AudioEngine::createHeadless();
+  FontLibrary fonts;
+  Random random(1);
+  GameConfig config;
+  config.backgroundColor = 0x000000;
+  Game game(config, *platform, *audio, fonts, random);
+  auto* scene = static_cast<AnchorScene*>(game.scenes().add(std::make_unique<AnchorScene>(), true));
+  game.scenes().applyPending();
+
+  std::vector<double> times;
+  times.reserve(measured);
+  double startMs = 0, measuredStart = 0;
+  for (int f = 0; f < warmup + measured; ++f) {
+    if (f == warmup) measuredStart = nowMs();
+    double t0 = nowMs();
+    game.tick(kDT);
+    if (window) syncWindow();
+    double t1 = nowMs();
+    if (f == 0) startMs = msSinceProcessStart();
+    if (f >= warmup) times.push_back(t1 - t0);
+  }
+  double total = nowMs() - measuredStart;
+  if (scene->sim.steps != warmup + measured) {
+    std::fprintf(stderr, "anchor_scene: %d steps instead of %d\n", scene->sim.steps,
+                 warmup + measured);
+    return 1;
+  }
+  if (!screenshot.empty() && !writePng(game.frame(), screenshot)) {
+    std::fprintf(stderr, "anchor_scene: cannot write %s\n", screenshot.c_str());
+    return 1;
+  }
+  std::string renderer = "software-headless";
+  SDL_RendererInfo info{};
+  if (window && windowRenderer() && SDL_GetRendererInfo(windowRenderer(), &info) == 0) {
+    renderer = std::string("software-sdl-window/") + info.name;
+  }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf(
+      "{\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"max_ms\":%.3f,\"fps\":%.1f,"
+      "\"start_ms\":%.1f,\"hits_total\":%lld,\"checksum\":%.3f,\"peak_rss_mb\":%.1f,"
+      "\"renderer\":\"%s\"}\n",
+      measured, (sorted[size_t(measured / 2 - 1)] + sorted[size_t(measured / 2)]) / 2,
+      sorted[size_t(measured * 95 / 100 - 1)], sorted.back(), measured / (total / 1000), startMs,
+      (long long)scene->sim.hitsTotal, scene->sim.checksum(), ru.ru_maxrss / 1024.0,
+      renderer.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace korv
+
+int main(int argc, char** argv) {
+  return korv::run(argc, argv);
+}
