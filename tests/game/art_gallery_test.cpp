@@ -152,9 +152,113 @@ class ArtGallery : public testing::Test {
   static inline Image* image_ = nullptr;
 };
 
+using Items = std::vector<std::pair<std::string, std::function<void(Graphics&)>>>;
+
+std::function<void(Graphics&)> drawShip(ShipLook s) {
+  return [s](Graphics& g) { drawPlayerShip(g, s); };
+}
+
+// Ship states, then the gun accent under every buff look.
+Items shipItems() {
+  ShipLook dim3 = ship(3), dim1 = ship(1), gunOff = ship(3), gunOff1 = ship(1), car = ship(3);
+  dim3.dim = dim1.dim = true;
+  gunOff.gunDisabled = gunOff1.gunDisabled = true;
+  car.car = true;
+  return {{"ship3", drawShip(ship(3))},
+          {"ship2", drawShip(ship(2))},
+          {"ship1", drawShip(ship(1))},
+          {"shipUltimate", drawShip(ship(3, ShotStyle::Ultimate))},
+          {"shipDim", drawShip(dim3)},
+          {"shipDim1", drawShip(dim1)},
+          {"shipGunOff", drawShip(gunOff)},
+          {"shipGunOff1", drawShip(gunOff1)},
+          {"car", drawShip(car)},
+          {"carDim", [](Graphics& g) { drawCar(g, kMid, kMid, 0.5f, true, 0); }}};
+}
+
+Items accentItems() {
+  Items out;
+  for (ShotStyle s :
+       {ShotStyle::Normal, ShotStyle::Rate, ShotStyle::Tri, ShotStyle::Bounce, ShotStyle::Combo,
+        ShotStyle::BounceRate, ShotStyle::BounceTri, ShotStyle::Ultimate}) {
+    out.push_back({"gun_" + std::string(shotStyleKey(s)), drawShip(ship(3, s))});
+  }
+  return out;
+}
+
+Items shotItems() {
+  Items out;
+  for (int i = 0; i <= static_cast<int>(ShotStyle::Ultimate); ++i) {
+    ShotLook s{.x = kMid, .y = kMid, .vx = 400, .vy = -300, .style = ShotStyle(i)};
+    out.push_back(
+        {"shot_" + std::string(shotStyleKey(s.style)), [s](Graphics& g) { drawProjectile(g, s); }});
+  }
+  return out;
+}
+
+// Tank and brute turned; a dashing dasher.
+Items enemyItems() {
+  auto drawFoe = [](EnemyLook e) { return [e](Graphics& g) { drawEnemy(g, e); }; };
+  EnemyLook dashing = enemyLookOf(EnemyKind::Dasher, kMid, kMid);
+  dashing.dashMs = 100;
+  return {{"chaser", drawFoe(enemyLookOf(EnemyKind::Chaser, kMid, kMid))},
+          {"zigzag", drawFoe(enemyLookOf(EnemyKind::Zigzag, kMid, kMid))},
+          {"tank", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0.4f))},
+          {"dasher", drawFoe(enemyLookOf(EnemyKind::Dasher, kMid, kMid))},
+          {"dasherDash", drawFoe(dashing)},
+          {"brute", drawFoe(enemyLookOf(EnemyKind::Brute, kMid, kMid, 0.3f))},
+          {"tankFlat", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0))}};
+}
+
+// Bursts as their life runs down.
+Items burstItems() {
+  Items out;
+  for (float life : {1.0f, 0.75f, 0.5f, 0.25f, 0.05f}) {
+    out.push_back({"burst" + std::to_string(int(life * 100)),
+                   [life](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.player, life); }});
+  }
+  out.push_back(
+      {"burstRepair", [](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.repair, 0.6f); }});
+  return out;
+}
+
+// The big ones: heavy shots at their pulse peak (|sin(life / 45)| = 1) and low, focus hex.
+Items bigItems() {
+  Items out;
+  const std::pair<const char*, double> bfgs[] = {{"bfgPeak", 45 * 1.5 * kPi},
+                                                 {"bfgLow", 45 * 2.0 * kPi}};
+  for (auto [name, life] : bfgs) {
+    ShotLook s{.x = kMid, .y = kMid, .vx = 340, .style = ShotStyle::Bfg, .life = life};
+    out.push_back({name, [s](Graphics& g) { drawProjectile(g, s); }});
+  }
+  out.push_back({"focusHex", [](Graphics& g) { drawFocusHex(g, kMid, kMid, 40); }});
+  return out;
+}
+
+// A hex trail at 1x over a floor, drawn as in play with the ship on top.
+Cell trailCell(int y) {
+  const float tw = 5.0f * kCell, th = 2.0f * kCell;
+  auto trailAndShip = [](Graphics& g) {
+    std::vector<TrailCell> trail;
+    // A path left to right: older cells have faded more.
+    const HexCoord path[] = {{1, 1},  {2, 0},  {3, 0},  {4, -1}, {5, -1},
+                             {6, -2}, {7, -2}, {8, -3}, {9, -3}, {10, -4}};
+    for (HexCoord c : path) trail = updateHexTrail(trail, c, 140);
+    drawHexTrail(g, trail, 34, 0);
+    Vec2 p = hexToPixel(10, -4, 34);
+    drawPlayerShip(g, {.x = p.x, .y = p.y, .aimAngle = 0});
+  };
+  auto floor = [tw, th](Graphics& g) {
+    g.fillStyle(COLORS.arena, 1);
+    g.fillRect(0, 0, tw, th);
+    drawHexGrid(g, {0, 0, tw, th}, 34, COLORS.arenaGrid, HEX.gridAlpha);
+  };
+  return {"trail", {0, y, int(tw), int(th)}, trailAndShip, 1, floor};
+}
+
 std::vector<Cell> ArtGallery::buildCells() {
   std::vector<Cell> cells;
-  // Row 0: the arena at 3, 2 and 1 hit points.
+  // Top row: the arena at 3, 2 and 1 hit points.
   for (int hp = 3; hp >= 1; --hp) {
     int i = 3 - hp;
     cells.push_back({"arena" + std::to_string(hp),
@@ -163,103 +267,18 @@ std::vector<Cell> ArtGallery::buildCells() {
                      1});
   }
   int y = kArenaH + 2 * kArenaGap;
-  using Items = std::vector<std::pair<std::string, std::function<void(Graphics&)>>>;
-  auto row = [&](Items items, float zoom = kZoom) {
+  auto row = [&](Items items, float zoom) {
     for (size_t i = 0; i < items.size(); ++i)
       cells.push_back({items[i].first, {int(i) * kCell, y, kCell, kCell}, items[i].second, zoom});
     y += kCell;
   };
-
-  // Row 1: ship states.
-  auto drawShip = [](ShipLook s) { return [s](Graphics& g) { drawPlayerShip(g, s); }; };
-  ShipLook dim3 = ship(3), dim1 = ship(1), gunOff = ship(3), gunOff1 = ship(1), car = ship(3);
-  dim3.dim = dim1.dim = true;
-  gunOff.gunDisabled = gunOff1.gunDisabled = true;
-  car.car = true;
-  row({{"ship3", drawShip(ship(3))},
-       {"ship2", drawShip(ship(2))},
-       {"ship1", drawShip(ship(1))},
-       {"shipUltimate", drawShip(ship(3, ShotStyle::Ultimate))},
-       {"shipDim", drawShip(dim3)},
-       {"shipDim1", drawShip(dim1)},
-       {"shipGunOff", drawShip(gunOff)},
-       {"shipGunOff1", drawShip(gunOff1)},
-       {"car", drawShip(car)},
-       {"carDim", [](Graphics& g) { drawCar(g, kMid, kMid, 0.5f, true, 0); }}});
-
-  // Row 2: the gun accent under every buff look.
-  Items accents;
-  for (ShotStyle s :
-       {ShotStyle::Normal, ShotStyle::Rate, ShotStyle::Tri, ShotStyle::Bounce, ShotStyle::Combo,
-        ShotStyle::BounceRate, ShotStyle::BounceTri, ShotStyle::Ultimate}) {
-    accents.push_back({"gun_" + std::string(shotStyleKey(s)), drawShip(ship(3, s))});
-  }
-  row(accents);
-
-  // Row 3: shots of every style, then the heavy shot at two pulse phases.
-  Items shots;
-  for (int i = 0; i <= static_cast<int>(ShotStyle::Ultimate); ++i) {
-    ShotLook s{.x = kMid, .y = kMid, .vx = 400, .vy = -300, .style = ShotStyle(i)};
-    shots.push_back(
-        {"shot_" + std::string(shotStyleKey(s.style)), [s](Graphics& g) { drawProjectile(g, s); }});
-  }
-  // Pulse at its peak (|sin(life / 45)| = 1) and at its low (sin = 0).
-  const std::pair<const char*, double> bfgs[] = {{"bfgPeak", 45 * 1.5 * kPi},
-                                                 {"bfgLow", 45 * 2.0 * kPi}};
-  row(shots);
-  Items bfg;
-  for (auto [name, life] : bfgs) {
-    ShotLook s{.x = kMid, .y = kMid, .vx = 340, .style = ShotStyle::Bfg, .life = life};
-    bfg.push_back({name, [s](Graphics& g) { drawProjectile(g, s); }});
-  }
-
-  // Row 4: enemies (tank and brute turned), a dashing dasher.
-  auto drawFoe = [](EnemyLook e) { return [e](Graphics& g) { drawEnemy(g, e); }; };
-  EnemyLook dashing = enemyLookOf(EnemyKind::Dasher, kMid, kMid);
-  dashing.dashMs = 100;
-  row({{"chaser", drawFoe(enemyLookOf(EnemyKind::Chaser, kMid, kMid))},
-       {"zigzag", drawFoe(enemyLookOf(EnemyKind::Zigzag, kMid, kMid))},
-       {"tank", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0.4f))},
-       {"dasher", drawFoe(enemyLookOf(EnemyKind::Dasher, kMid, kMid))},
-       {"dasherDash", drawFoe(dashing)},
-       {"brute", drawFoe(enemyLookOf(EnemyKind::Brute, kMid, kMid, 0.3f))},
-       {"tankFlat", drawFoe(enemyLookOf(EnemyKind::Tank, kMid, kMid, 0))}});
-
-  // Row 5: bursts as their life runs down, focus hex, hex trail.
-  Items fx;
-  for (float life : {1.0f, 0.75f, 0.5f, 0.25f, 0.05f}) {
-    fx.push_back({"burst" + std::to_string(int(life * 100)),
-                  [life](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.player, life); }});
-  }
-  fx.push_back({"burstRepair", [](Graphics& g) { drawBurst(g, kMid, kMid, COLORS.repair, 0.6f); }});
-  row(fx, 1.5f);
-
-  // Row 6: the big ones at 1.25x: heavy shots and the focus hex.
-  bfg.push_back({"focusHex", [](Graphics& g) { drawFocusHex(g, kMid, kMid, 40); }});
-  row(bfg, 1.25f);
-
-  // Row 7: a hex trail at 1x over a dark floor, drawn as in play with the ship on top.
-  const float tw = 5.0f * kCell, th = 2.0f * kCell;
-  cells.push_back({.name = "trail",
-                   .area = {0, y, 5 * kCell, 2 * kCell},
-                   .draw =
-                       [](Graphics& g) {
-                         std::vector<TrailCell> trail;
-                         // A path left to right: older cells have faded more.
-                         const HexCoord path[] = {{1, 1},  {2, 0},  {3, 0},  {4, -1}, {5, -1},
-                                                  {6, -2}, {7, -2}, {8, -3}, {9, -3}, {10, -4}};
-                         for (HexCoord c : path) trail = updateHexTrail(trail, c, 140);
-                         drawHexTrail(g, trail, 34, 0);
-                         Vec2 p = hexToPixel(10, -4, 34);
-                         drawPlayerShip(g, {.x = p.x, .y = p.y, .aimAngle = 0});
-                       },
-                   .zoom = 1,
-                   .under =
-                       [tw, th](Graphics& g) {
-                         g.fillStyle(COLORS.arena, 1);
-                         g.fillRect(0, 0, tw, th);
-                         drawHexGrid(g, {0, 0, tw, th}, 34, COLORS.arenaGrid, HEX.gridAlpha);
-                       }});
+  row(shipItems(), kZoom);
+  row(accentItems(), kZoom);
+  row(shotItems(), kZoom);
+  row(enemyItems(), kZoom);
+  row(burstItems(), 1.5f);
+  row(bigItems(), 1.25f);
+  cells.push_back(trailCell(y));
   return cells;
 }
 
