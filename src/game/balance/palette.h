@@ -136,8 +136,8 @@ inline constexpr GlowHeadings GLOW_HEADINGS{};
 inline constexpr std::string_view APP_VERSION = "1.1.0";
 
 struct Credits {
-  std::string_view developedBy = "Developed by the Korvanite team";
-  std::string_view url = "korvanite.example";
+  std::string_view developedBy = "Developed by Quillfern";
+  std::string_view url = "quillfern.com";
 };
 inline constexpr Credits CREDITS{};
 
