@@ -186,6 +186,45 @@ TEST(Raster, OpaqueRectHidesWhatIsBelowButNotWhatFollows) {
   EXPECT_EQ(red(im.at(11, 11)), (0x33 * 128 + 255 * 128) / 256);
 }
 
+// Frames that start with the same items reuse the previous frame's pixels for them; every
+// frame must still equal a fresh queue's rendering of it, also when the static part changes,
+// the frame is resized, an image in it changes or a frame is begun but never flushed.
+TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
+  Image sprite(3, 3, premultiply(0x00FF00, 1));
+  auto frame = [&](RenderQueue& q, int f) {
+    int w = f == 4 ? 120 : 200;
+    q.begin(w, 150, 0x102030);
+    // The static part changes at frame 2, right after a dropped frame that already has it.
+    std::mt19937 rng(f >= 2 ? 9 : 3);
+    std::uniform_real_distribution<float> u(-10, 160), a(0.1f, 1.0f);
+    for (int i = 0; i < 30; ++i) {
+      std::vector<Vec2> pts = {{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}};
+      uint32_t end = 3;
+      q.fillPolygons(pts, std::span(&end, 1), rng() & 0xFFFFFF, a(rng));
+    }
+    if (f >= 5) q.drawImage(sprite, Affine::translate(50, 50), 1);
+    float x = 10.0f + 7.3f * f;  // the moving part
+    uint32_t end = 4;
+    q.fillPolygons(std::vector<Vec2>{{x, 20}, {x + 30, 25}, {x + 25, 90}, {x - 5, 80}},
+                   std::span(&end, 1), 0xFFFFFF, 0.6f);
+  };
+  RenderQueue reused;
+  reused.setThreadCount(2);
+  reused.setBandHeight(16);
+  for (int f = 0; f < 9; ++f) {
+    if (f == 7) sprite.pixels.assign(9, premultiply(0xFF0000, 1));  // same draw, new pixels
+    if (f == 2) frame(reused, 99);  // begun and dropped without a flush
+    frame(reused, f);
+    Image got, want;
+    reused.flush(got);
+    RenderQueue fresh;
+    fresh.setThreadCount(1);
+    frame(fresh, f);
+    fresh.flush(want);
+    ASSERT_EQ(got.pixels, want.pixels) << "frame " << f;
+  }
+}
+
 TEST(Raster, DrawImage) {
   Image src(4, 4, premultiply(0x00FF00, 1));
   Canvas c;

@@ -10,6 +10,14 @@
 
 namespace korv::raster {
 
+// The hot loops are built twice, for AVX2 and for the SSE2 baseline, and picked at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define KORV_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define KORV_HOT
+#endif
+
 namespace {
 // Rows are walked in blocks of kBlock cells; untouched blocks are constant spans.
 constexpr int kBlockShift = 3, kBlock = 1 << kBlockShift;
@@ -34,7 +42,7 @@ inline __m128i overLanes(__m128i src, __m128i dst) {
 }  // namespace
 #endif
 
-void blendSpan(uint32_t* dst, int n, uint32_t src) {
+KORV_HOT void blendSpan(uint32_t* dst, int n, uint32_t src) {
   uint32_t inv = 255 - (src >> 24);
   if (inv == 0) {
     std::fill(dst, dst + n, src);
@@ -70,7 +78,7 @@ void Coverage::begin(int x0, int y0, int x1, int y1) {
 
 // Edges are evaluated from their original equation at every row boundary (never stepped
 // from a clipped start), so a shape gives bit-identical coverage however it is cut in bands.
-void Coverage::addEdge(Vec2 a, Vec2 b) {
+KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
   if (a.y == b.y) return;
   float dir = 1;
   if (a.y > b.y) {
@@ -110,9 +118,12 @@ void Coverage::addEdge(Vec2 a, Vec2 b) {
 
 void Coverage::mark(int y, int c0, int c1) {
   uint64_t* words = mask_.data() + size_t(y) * maskWords_;
-  for (int blk = c0 >> kBlockShift; blk <= (c1 >> kBlockShift); ++blk) {
-    words[blk >> 6] |= uint64_t(1) << (blk & 63);
+  int b0 = c0 >> kBlockShift, b1 = c1 >> kBlockShift;
+  if ((b0 >> 6) == (b1 >> 6)) {
+    words[b0 >> 6] |= (~uint64_t(0) >> (63 - (b1 - b0))) << (b0 & 63);
+    return;
   }
+  for (int blk = b0; blk <= b1; ++blk) words[blk >> 6] |= uint64_t(1) << (blk & 63);
 }
 
 // Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`). In
@@ -124,11 +135,13 @@ void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
   float w = float(w_);
   auto xAt = [&](float y) { return collapsed ? 0.0f : std::clamp(e.at(y), 0.0f, w); };
   int yEnd = int(std::ceil(y1));
+  float x = xAt(y0);  // the edge's x at the top of the current row (kept from the last row)
   for (int y = int(std::floor(y0)); y < yEnd; ++y) {
     float yt = std::max(float(y), y0), yb = std::min(float(y + 1), y1);
-    float x = xAt(yt), xn = xAt(yb);
+    float xn = xAt(yb);
     float d = (yb - yt) * e.dir;
     float xl = std::min(x, xn), xr = std::max(x, xn);
+    x = xn;
     int ry = y - y0_;
     float* row = acc_.data() + size_t(ry) * stride_;
     int il = int(xl);
@@ -246,7 +259,7 @@ void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color
   if (x < w_) spanAt(dst + x, w_ - x, color, run);
 }
 
-void Coverage::fill(Image& target, uint32_t color) {
+KORV_HOT void Coverage::fill(Image& target, uint32_t color) {
   for (int r = 0; r < h_; ++r) {
     fillRow(target.row(y0_ + r) + x0_, acc_.data() + size_t(r) * stride_,
             mask_.data() + size_t(r) * maskWords_, color);

@@ -1,6 +1,8 @@
 // RenderQueue: stores the frame's items (fills with their device-space contours, image
 // draws), then rasterises them band by band on a persistent worker pool. Every band walks all
 // items in order, so draw order holds without locks; buffers are reused across frames.
+// The longest run of leading fill items that equals the previous frame's (a static
+// background) is rasterised once into a snapshot; later frames start from a copy of it.
 #include "engine/render/render_queue.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -117,6 +120,18 @@ struct RenderQueue::Impl {
   std::vector<uint32_t> contourEnds;  // absolute indices into points
   std::vector<ImageDraw> images;
 
+  // Static-prefix cache: the last flushed frame's items, and the pixels after its first
+  // snapItems items (valid while every flushed frame starts with those same items).
+  std::vector<Item> prevItems;
+  std::vector<Vec2> prevPoints;
+  std::vector<uint32_t> prevEnds;
+  bool flushed = false;  // the current frame was flushed (so it becomes the previous one)
+  Image snapshot;
+  size_t snapItems = 0;  // 0 = no snapshot
+  uint32_t snapClear = 0;
+  size_t useSnap = 0;   // this flush: items [0, useSnap) come from the snapshot
+  size_t takeSnap = 0;  // this flush: snapshot the pixels after this many items (0 = none)
+
   std::unique_ptr<Pool> pool;
   std::vector<raster::Coverage> scratch;  // one per thread
   std::atomic<int> nextBand{0};
@@ -146,6 +161,11 @@ struct RenderQueue::Impl {
   void addFill(std::span<const Vec2> pts, std::span<const uint32_t> ends, Transform xf,
                uint32_t color);
   bool isOpaqueRect(const Item& it) const;
+  bool sameAsPrevious(size_t i) const;
+  size_t staticPrefix() const;
+  void planSnapshot();
+  size_t firstItem(int by0, int by1, size_t limit, bool& covered) const;
+  void copyRows(Image& to, const Image& from, int y0, int y1);
   void renderBand(int band, raster::Coverage& cov);
   void renderFill(const Item& it, int y0, int y1, raster::Coverage& cov);
   static void work(void* self, int worker);
@@ -228,23 +248,37 @@ void RenderQueue::Impl::renderFill(const Item& it, int y0, int y1, raster::Cover
   cov.fill(img, it.color);
 }
 
-void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
-  int by0 = band * bandHeight, by1 = std::min(height, by0 + bandHeight);
-  // Start at the last opaque rectangle covering the whole band: nothing before it shows.
-  size_t first = 0;
-  bool covered = false;
-  for (size_t i = items.size(); i-- > 0;) {
+// Index of the last opaque rectangle before `limit` covering the whole band (nothing before
+// it shows), or 0 with covered = false.
+size_t RenderQueue::Impl::firstItem(int by0, int by1, size_t limit, bool& covered) const {
+  for (size_t i = std::min(limit, items.size()); i-- > 0;) {
     const Item& it = items[i];
     if (it.opaqueRect && it.x0 <= 0 && it.x1 >= width && it.y0 <= by0 && it.y1 >= by1) {
-      first = i;
       covered = true;
-      break;
+      return i;
     }
   }
-  if (!covered) {
+  covered = false;
+  return 0;
+}
+
+void RenderQueue::Impl::copyRows(Image& to, const Image& from, int y0, int y1) {
+  std::copy(from.row(y0), from.row(y0) + size_t(y1 - y0) * width, to.row(y0));
+}
+
+void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
+  int by0 = band * bandHeight, by1 = std::min(height, by0 + bandHeight);
+  bool covered = false;
+  // While taking a snapshot, the state after takeSnap items must really be built.
+  size_t first = firstItem(by0, by1, takeSnap ? takeSnap : items.size(), covered);
+  if (useSnap && first < useSnap) {
+    copyRows(*target, snapshot, by0, by1);
+    first = useSnap;
+  } else if (!covered) {
     for (int y = by0; y < by1; ++y) std::fill(target->row(y), target->row(y) + width, clear);
   }
   for (size_t i = first; i < items.size(); ++i) {
+    if (i == takeSnap && takeSnap) copyRows(snapshot, *target, by0, by1);
     const Item& it = items[i];
     int y0 = std::max(it.y0, by0), y1 = std::min(it.y1, by1);
     if (y0 >= y1) continue;
@@ -254,6 +288,46 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
     } else {
       renderFill(it, y0, y1, cov);
     }
+  }
+  if (takeSnap && takeSnap == items.size()) copyRows(snapshot, *target, by0, by1);
+}
+
+// Item i (a fill) is the same as the previous frame's item i, assuming all before it are.
+bool RenderQueue::Impl::sameAsPrevious(size_t i) const {
+  const Item &a = items[i], &b = prevItems[i];
+  if (a.isImage || b.isImage || a.opaqueRect != b.opaqueRect || a.color != b.color ||
+      a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1 ||
+      a.pointBegin != b.pointBegin || a.contourBegin != b.contourBegin ||
+      a.contourEnd != b.contourEnd) {
+    return false;
+  }
+  if (!std::equal(contourEnds.begin() + a.contourBegin, contourEnds.begin() + a.contourEnd,
+                  prevEnds.begin() + b.contourBegin)) {
+    return false;
+  }
+  size_t end = contourEnds[a.contourEnd - 1];
+  return std::memcmp(points.data() + a.pointBegin, prevPoints.data() + a.pointBegin,
+                     (end - a.pointBegin) * sizeof(Vec2)) == 0;
+}
+
+size_t RenderQueue::Impl::staticPrefix() const {
+  size_t n = std::min(items.size(), prevItems.size()), i = 0;
+  while (i < n && sameAsPrevious(i)) ++i;
+  return i;
+}
+
+// Decides whether this flush starts from the snapshot and whether it takes a new one.
+void RenderQueue::Impl::planSnapshot() {
+  size_t prefix = staticPrefix();
+  bool fits = snapshot.width == width && snapshot.height == height && snapClear == clear;
+  useSnap = snapItems && fits && snapItems <= prefix ? snapItems : 0;
+  takeSnap = prefix > useSnap ? prefix : 0;
+  if (takeSnap) {
+    if (!fits) snapshot = Image(width, height);
+    snapItems = takeSnap;
+    snapClear = clear;
+  } else if (!useSnap) {
+    snapItems = 0;
   }
 }
 
@@ -279,6 +353,12 @@ void RenderQueue::begin(int width, int height, Rgb clearColor) {
   q.height = std::max(0, height);
   q.clear = premultiply(clearColor, 1.0f);
   q.clipped = false;
+  if (q.flushed) {
+    q.prevItems.swap(q.items);
+    q.prevPoints.swap(q.points);
+    q.prevEnds.swap(q.contourEnds);
+    q.flushed = false;
+  }
   q.items.clear();
   q.points.clear();
   q.contourEnds.clear();
@@ -354,10 +434,12 @@ void RenderQueue::flush(Image& target) {
     target.pixels.resize(size_t(q.width) * q.height);
   }
   if (q.width == 0 || q.height == 0) return;
+  q.planSnapshot();
   q.target = &target;
   q.nextBand.store(0, std::memory_order_relaxed);
   q.pool->run(&Impl::work, &q);
   q.target = nullptr;
+  q.flushed = true;
 }
 
 int RenderQueue::threadCount() const {
