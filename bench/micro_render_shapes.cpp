@@ -190,6 +190,36 @@ void BM_TessellateStrokes(benchmark::State& state) {
 }
 BENCHMARK(BM_TessellateStrokes);
 
+// A stroked canvas-style path: an arc between two lines, as a rounded bracket.
+void BM_TessellateStrokedPath(benchmark::State& state) {
+  ShapeRecorder g;
+  for (auto _ : state) {
+    g.clear();
+    g.lineStyle(3, 0xFFFFFF, 1);
+    g.beginPath();
+    g.moveTo(10, 10);
+    g.lineTo(60, 10);
+    g.arc(60, 40, 30, -kPi / 2, kPi / 2, false);
+    g.lineTo(10, 70);
+    g.strokePath();
+    benchmark::DoNotOptimize(g.tessellate(1).points.data());
+  }
+}
+BENCHMARK(BM_TessellateStrokedPath);
+
+// Recording and tessellating a frame's worth of enemies (500, halos and outlines).
+void BM_TessellateEnemies(benchmark::State& state) {
+  ShapeRecorder g;
+  std::vector<Enemy> list = makeEnemies();
+  for (auto _ : state) {
+    g.clear();
+    for (int i = 0; i < int(list.size()); ++i) enemy(g, list[size_t(i)], i, 0.5f);
+    benchmark::DoNotOptimize(g.tessellate(1).points.data());
+  }
+  state.counters["items"] = double(g.items().size());
+}
+BENCHMARK(BM_TessellateEnemies)->Unit(benchmark::kMicrosecond);
+
 // Record + tessellate + rasterise the worst-case frame. Arg: worker threads (0 = all).
 void BM_ArenaFrame(benchmark::State& state) {
   RenderQueue q;
