@@ -112,7 +112,8 @@ Stereo bgmSplash() {
                       0.15, 2000, 0.8, 1});
   s.tracks.push_back(
       {softTone(0.3, 0.8),
-       rootLine(bassRoots(cs), kEach, kBars, "x.......x.......x.......x.......", 0, 0.6f), 0.55});
+       rootLine(bassRoots(cs), kEach, kBars, "x.......x.......x.......x.......", 0, 0.6f, 6.0),
+       0.55});
   s.tracks.push_back({bell(0.7), arpeggio(cs, kEach, kBars, {10, 12, 11, 13, 12, 20}, 3, 0.3f),
                       0.35, 0.25, 0.5, 0.45});
   s.tracks.push_back({kick(0.14, 70), hits("x...............", kBars, 0.45f), 0.6, 0.0, 0.1});
@@ -135,10 +136,10 @@ Stereo bgmDeath() {
       {pad(900, 1.5, 1.8), chords(cs, kEach, kBars, 0.6f), 0.6, -0.5, 0.6, 0.0, 0, 1100, 0.5, 1});
   s.tracks.push_back(
       {pad(900, 1.5, 1.8), chords(cs, kEach, kBars, 0.6f), 0.6, 0.5, 0.6, 0.0, 0, 1100, 0.5, 1});
-  s.tracks.push_back(
-      {softTone(1.0, 1.5),
-       rootLine(bassRoots(cs), kEach, kBars, std::string(32, '.').replace(0, 1, "x"), 0, 0.6f),
-       0.7});
+  s.tracks.push_back({softTone(1.0, 1.5),
+                      rootLine(bassRoots(cs), kEach, kBars, std::string(32, '.').replace(0, 1, "x"),
+                               0, 0.6f, 28.0),
+                      0.7});
   // A slow falling bell line, one note every dotted quarter.
   s.tracks.push_back(
       {bell(1.2), arpeggio(cs, kEach, kBars, {13, 12, 11, 10}, 6, 0.3f), 0.35, 0.2, 0.6, 0.4});

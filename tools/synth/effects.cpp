@@ -310,7 +310,7 @@ const std::vector<Recipe>& effectRecipes() {
        "(100 ms decay), a sine thump gliding 140 to 50 Hz, and two triangle-and-pulse blips "
        "rising A5 then E6 (55 ms apart). 14 % reverb."},
       {"pickup", Kind::Effect, pickup, "rising A-major arpeggio of four blips with an echo",
-       "About 0.65 s. Four triangle-and-pulse blips A5, C#6, E6, A6, 45 ms apart, each a "
+       "About 0.8 s. Four triangle-and-pulse blips A5, C#6, E6, A6, 45 ms apart, each a "
        "plucked exponential decay (70 to 130 ms) through a 4.2 kHz low pass, then a 95 ms "
        "feedback delay (30 %) and a touch of reverb."},
       {"hurt", Kind::Effect, hurt, "dissonant falling saw pair with grit",
@@ -323,7 +323,8 @@ const std::vector<Recipe>& effectRecipes() {
        "90 to 30 Hz; and a low FM gong (110 Hz, ratio 1.41, index falling from 3). Large "
        "reverb, 30 % wet."},
       {"siphon", Kind::Effect, siphon, "charging begins: noise and FM tone rising and swelling",
-       "0.62 s. A resonant band pass sweeps white noise from 400 Hz up to 3.2 kHz while an FM "
+       "0.62 s and a short tail. A resonant band pass sweeps white noise from 400 Hz up to 3.2 kHz "
+       "while an FM "
        "tone (ratio 2, index falling from 1.9 to 0.3) rises from A3 to A5; the level swells "
        "with the square of time and cuts off in the last 75 ms. 12 % reverb."},
       {"surge", Kind::Effect, surge, "shield deploys: A-major saw chord burst, whoosh and boom",

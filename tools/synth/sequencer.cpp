@@ -143,7 +143,7 @@ std::vector<Note> arpeggio(const std::vector<std::vector<int>>& cs, int stepsEac
 }
 
 std::vector<Note> rootLine(const std::vector<std::vector<int>>& cs, int stepsEach, int bars,
-                           const std::string& pattern, int octave, float vel) {
+                           const std::string& pattern, int octave, float vel, double len) {
   std::vector<Note> out;
   int total = bars * kStepsPerBar;
   for (int s = 0; s < total; ++s) {
@@ -152,7 +152,7 @@ std::vector<Note> rootLine(const std::vector<std::vector<int>>& cs, int stepsEac
     int root = cs[size_t(s / stepsEach) % cs.size()].front() + 12 * octave;
     // 'x' the root, 'o' a ghosted root, '5' the fifth, '8' the octave.
     double midi = root + (c == '5' ? 7 : c == '8' ? 12 : 0);
-    out.push_back({double(s), 0.8, midi, c == 'o' ? vel * 0.6f : vel});
+    out.push_back({double(s), len, midi, c == 'o' ? vel * 0.6f : vel});
   }
   return out;
 }

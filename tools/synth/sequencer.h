@@ -58,8 +58,9 @@ std::vector<Note> chords(const std::vector<std::vector<int>>& chords, int stepsE
 /// for the octave above).
 std::vector<Note> arpeggio(const std::vector<std::vector<int>>& chords, int stepsEach, int bars,
                            const std::vector<int>& order, int rate, float vel);
-/// Bass line: the chord root (lowest tone, `octave` shifted) on each step marked in `pattern`.
+/// Bass line: the chord root (first tone, `octave` shifted) on each step marked in `pattern`,
+/// each held `len` steps.
 std::vector<Note> rootLine(const std::vector<std::vector<int>>& chords, int stepsEach, int bars,
-                           const std::string& pattern, int octave, float vel);
+                           const std::string& pattern, int octave, float vel, double len = 0.8);
 
 }  // namespace korv::synth
