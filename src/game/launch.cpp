@@ -48,6 +48,44 @@ nlohmann::json trailJson(const std::vector<TrailCell>& trail) {
   return out;
 }
 
+nlohmann::json enemiesJson(const std::vector<Enemy>& enemies) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Enemy& e : enemies)
+    out.push_back({{"id", e.id},
+                   {"type", enemyTypeDef(e.type).type},
+                   {"x", e.x},
+                   {"y", e.y},
+                   {"radius", e.radius},
+                   {"speed", e.speed},
+                   {"hp", e.hp},
+                   {"score", e.score},
+                   {"color", e.color},
+                   {"age", e.age},
+                   {"zigAmp", e.zigAmp},
+                   {"zigPeriodMs", e.zigPeriodMs},
+                   {"phase", e.phase},
+                   {"spin", e.spin},
+                   {"spinRadPerSec", e.spinRadPerSec},
+                   {"dashMult", e.dashMult},
+                   {"dashMs", e.dashMs},
+                   {"dashCdMs", e.dashCdMs},
+                   {"dashBurstMs", e.dashBurstMs},
+                   {"dashCooldownMs", e.dashCooldownMs}});
+  return out;
+}
+
+// The results screen's texts while it shows; null otherwise.
+nlohmann::json resultsJson(const PlayScene& play) {
+  if (!play.resultsRoot || !play.resultsRoot->visible) return nullptr;
+  return {{"title", play.resultsTitle->text()},
+          {"scoreLabel", play.resultsScoreLabel->text()},
+          {"score", play.resultsScore->text()},
+          {"best", play.resultsBest->text()},
+          {"again", play.resultsAgain->text()},
+          {"quit", play.resultsQuit->text()},
+          {"focus", play.resultsFocus == 0 ? "again" : "quit"}};
+}
+
 void addDump(HostServices& host) {
   if (!host.dump) return;
   host.dump->add([](nlohmann::json& root) {
@@ -66,6 +104,12 @@ void addDump(HostServices& host) {
     p["hexTrail"] = trailJson(play->hexTrail);
     p["floaters"] = play->floaters.size();
     p["bursts"] = play->bursts.size();
+    p["enemies"] = enemiesJson(play->enemies);
+    p["spawnTimerMs"] = play->spawnTimerMs;
+    p["score"] = play->score;
+    p["combo"] = {{"multiplier", play->combo.multiplier}, {"timerMs", play->combo.timerMs}};
+    p["resultsFocus"] = play->resultsFocus;
+    p["results"] = resultsJson(*play);
   });
 }
 

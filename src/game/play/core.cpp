@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/display/graphics.h"
+#include "engine/display/shapes.h"
 #include "engine/display/text_object.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/arcade.h"
@@ -16,6 +17,7 @@
 #include "game/balance/palette.h"
 #include "game/render/arena.h"
 #include "game/render/effects.h"
+#include "game/render/enemies.h"
 #include "game/scenes/play_scene.h"
 
 namespace korv {
@@ -60,6 +62,8 @@ void PlayScene::create() {
   fitArenaToView(game().scale().width(), game().scale().height());
   layoutArena();
   createLayers();
+  createEnemies();
+  createResults();
 
   // Any pointer or pad press resumes a suspended audio context.
   auto& input = game().input();
@@ -82,6 +86,8 @@ void PlayScene::onArenaResize(std::optional<float> width, std::optional<float> h
                  height.value_or(game().scale().height()));
   layoutArena();
   redrawArenaBg();
+  if (resultsDim) resultsDim->setDisplaySize(ARENA.width * 2, ARENA.height * 2);
+  layoutResults();
 }
 
 void PlayScene::reflowForFullscreen() {
@@ -104,7 +110,10 @@ void PlayScene::update(double, double delta) {
   auto& keyboard = game().input().keyboard;
   if (keyboard.justDown("KeyM")) Sound.toggleMute();
   if (keyboard.justDown("KeyF")) game().scale().toggleFullscreen();
-  if (gameOver) return;
+  if (gameOver) {
+    updateResults();
+    return;
+  }
   if (isPaused) return;
 
   if (hpFlash) {
@@ -112,6 +121,8 @@ void PlayScene::update(double, double delta) {
     if (hpFlash->life <= 0) hpFlash.reset();
   }
   elapsedMs += delta;
+  updateEnemies(delta);
+  updateCombo(delta);
   updateFloaters(delta);
   updateBursts(delta);
   updateHexHighlight(delta);
@@ -124,7 +135,12 @@ void PlayScene::redrawArenaBg() {
 }
 
 void PlayScene::spawnFloater(float x, float y, int points) {
-  Text* text = addText(x, y, "+" + std::to_string(points), TextStyle{});
+  TextStyle style;
+  style.fontFamily = FONTS.ui;
+  style.fontSize = 23;
+  style.color = TEXT_COLORS.gold;
+  Text* text = applyTextShadow(addText(x, y, "+" + formatScore(points), style),
+                               TEXT_COLORS.goldShadow);
   text->setOrigin(0.5f, 0.5f);
   text->setDepth(30);
   floaters.push_back({x, y, text, 700, 700});
@@ -165,6 +181,8 @@ void PlayScene::updateHexHighlight(double delta) {
 
 void PlayScene::redrawWorld() {
   worldGfx->clear();
+  for (const Enemy& e : enemies)
+    drawEnemy(*worldGfx, {e.x, e.y, e.type, e.color, e.radius, e.spin, e.dashMs});
   fxGfx->clear();
   for (const Burst& b : bursts) drawBurst(*fxGfx, b.x, b.y, b.color, static_cast<float>(b.life));
 }

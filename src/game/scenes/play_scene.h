@@ -3,14 +3,18 @@
 // all acting on the fields below. `create` resets a run; `update` gates the frame and then
 // steps every system in a fixed order.
 #pragma once
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/tween.h"
 #include "game/balance/balance.h"
+#include "game/balance/palette.h"
 #include "game/render/shots.h"
 #include "game/utils/hex.h"
 
@@ -18,6 +22,8 @@ namespace korv {
 
 class Graphics;
 class Text;
+class Container;
+class Rectangle;
 
 /// A score floater: rises and fades over its life.
 struct Floater {
@@ -143,15 +149,73 @@ class PlayScene : public Scene {
   std::vector<Projectile> projectiles;
 
   // ---- enemies and spawning (play/enemies.cpp, play/spawn.cpp) --------------------------
+  void createEnemies();
+  /// Spawn step, shield contact, then every enemy's motion and contact, last to first.
+  void updateEnemies(double deltaMs);
+  /// Counts the spawn timer down; when it runs out, spawns one enemy (below the cap).
+  void spawnStep(double deltaMs, int ramp, int level);
+  /// One enemy of the director's choice at a random edge.
+  void spawnEnemy(int ramp, int level);
+  /// Appends an enemy of `kind` at (x, y) with its fresh record for `ramp`; returns it.
+  Enemy& addEnemy(EnemyKind kind, float x, float y, int ramp);
+  void updateEnemyMotion(Enemy& enemy, double deltaMs, float speedFactor);
+  void checkEnemyPlayerHit(Enemy& enemy);
+  /// px: the shield's radius (or its table radius while that is 0) plus 5.
+  float shieldContactRadius() const;
+  bool enemyTouchesShield(const Enemy& enemy) const;
+  void killEnemiesInShield();
+  /// The shield system answers this; false until it exists.
+  bool isShieldActive() const;
+  /// One hit point; plays `hit`; kills at 0.
   void hurtEnemy(Enemy& enemy, size_t index);
+  /// `amount` hit points, one at a time, while the enemy lives.
   void damageEnemy(Enemy& enemy, int amount);
+  /// Index of the enemy with this id, or nullopt.
+  std::optional<size_t> enemyIndex(uint64_t id) const;
+  /// Ship centre, px (the arena centre before the ship exists).
+  Vec2 shipPosition() const;
   std::vector<Enemy> enemies;
+  double spawnTimerMs = 400;  ///< ms until the next spawn
+  uint64_t nextEnemyId_ = 1;
 
   // ---- combo and score (play/score.cpp) -------------------------------------------------
+  /// Removes the enemy, scores it with the combo, shows a floater and a burst, plays `kill`.
   void killEnemy(Enemy& enemy, size_t index);
+  /// Lets the combo window run down by the frame's delta.
+  void updateCombo(double deltaMs);
 
   // ---- run end and results (play/results.cpp) -------------------------------------------
+  /// Ends the run once: freezes the ship, records the score, shows the results screen.
   void triggerGameOver();
+  /// Builds the hidden results screen.
+  void createResults();
+  void layoutResults();
+  /// The results screen's keyboard and gamepad input, each frame while the run is over.
+  void updateResults();
+  /// Focus index wrapped into 0..1 (0 AGAIN, 1 QUIT).
+  void setResultsFocus(int index);
+  void syncResultsFocusUi();
+  void restartRun();
+  void quitToTitle();
+
+  Container* resultsRoot = nullptr;  ///< depth 200, hidden until the run ends
+  Rectangle* resultsDim = nullptr;
+  Text* resultsTitle = nullptr;
+  Text* resultsScoreLabel = nullptr;
+  Text* resultsScore = nullptr;
+  Text* resultsBest = nullptr;
+  Text* resultsAgain = nullptr;
+  Text* resultsQuit = nullptr;
+  Rectangle* resultsAgainHit = nullptr;
+  Rectangle* resultsQuitHit = nullptr;
+  Graphics* resultsFocusRing = nullptr;
+  CreditsBlock resultsCredits;
+  int resultsFocus = 0;            ///< 0 AGAIN, 1 QUIT
+  bool _restartLatch = false;      ///< R held: one press restarts once
+  int _menuPadYLatch = 0;          ///< last frame's pad menu direction (-1, 0, 1); shared with pause
+  bool _menuConfirmLatch = false;  ///< A was down last frame; shared with pause
+  TweenId _againPulse = 0;         ///< the AGAIN pulse tween, 0 when none
+  bool _resultsLeaving = false;    ///< a restart or quit was asked for this frame
 
  private:
   void createLayers();
@@ -161,5 +225,56 @@ class PlayScene : public Scene {
 
 /// Sets ARENA's size from the view: whole pixels, never below the minimum.
 void fitArenaToView(float width, float height);
+
+// ---- enemies and spawning: formulas ---------------------------------------------------------
+
+/// Difficulty ramp: floor(elapsed / rampIntervalMs), i.e. the level minus 1.
+int rampForElapsed(double elapsedMs, const SpawnTable& spawn = SPAWN);
+/// Enemy speed factor: 1 + ramp * speedMultPerRamp, without limit.
+float speedMultForRamp(int ramp, const SpawnTable& spawn = SPAWN);
+/// Extra hit points of an enemy spawned at `ramp`: floor(ramp * hpBonusPerRamp).
+int hpBonusForRamp(int ramp, const SpawnTable& spawn = SPAWN);
+/// ms between spawns at a level (floored, at least 1); never below minIntervalMs.
+double spawnIntervalForLevel(double level, const SpawnTable& spawn = SPAWN);
+/// The early weights up to level 5, the late ones above.
+std::span<const SpawnWeight> spawnWeightsForLevel(int level, const SpawnTable& spawn = SPAWN);
+/// A weighted pick among the level's types less `exclusions`; `random` is uniform in [0, 1).
+/// Chaser when nothing is left.
+EnemyKind pickEnemyType(const std::function<double()>& random, int level = 1,
+                        std::span<const EnemyKind> exclusions = {},
+                        const SpawnTable& spawn = SPAWN);
+
+// ---- combo and score: formulas --------------------------------------------------------------
+
+/// What one kill gives: the points and the combo that follows.
+struct KillResult {
+  long long points = 0;
+  int multiplier = 1;
+  double timerMs = 0;  ///< ms, the refilled window
+};
+
+/// Raises the multiplier (up to the max), scores base points with it, refills the window.
+KillResult advanceCombo(const ComboState& combo, int basePoints = COMBO.basePoints,
+                        const ComboTable& table = COMBO);
+/// Runs the window down by `deltaMs`; a window that reaches 0 ends the combo at once.
+ComboState decayCombo(const ComboState& combo, double deltaMs);
+/// Open part of the window, 0..1.
+double comboTimerFraction(double timerMs, const ComboTable& table = COMBO);
+/// Whole digits with comma thousands separators; the sign and fraction are dropped, and a
+/// value that is not a finite number counts as 0.
+std::string formatScore(double value);
+
+// ---- weapons (play/combat.cpp) ------------------------------------------------------------
+/// Shot look of the buffs in force.
+ShotStyle projectileStyle(bool multishot, bool firerate, bool ricochet);
+/// A rectangle in arena px.
+struct Bounds {
+  float left = 0, right = 0, top = 0, bottom = 0;
+};
+/// The playable floor: the arena less its padding.
+Bounds floorBounds();
+/// Keeps the shot's disc inside the rectangle, turning its velocity inward on each axis it
+/// crossed; true when it bounced.
+bool bounceInsideRect(Projectile& shot, const Bounds& rect = floorBounds());
 
 }  // namespace korv

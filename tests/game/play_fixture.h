@@ -1,0 +1,49 @@
+// A play scene running inside a headless game, for tests of its systems.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/core/random.h"
+#include "engine/display/shapes.h"
+#include "engine/input/input_event.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/game.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/text/font_library.h"
+#include "game/scenes/play_scene.h"
+
+namespace korv::test {
+
+/// Stands in for the title scene: counts its starts.
+struct BootProbe : Scene {
+  BootProbe() : Scene("boot") {}
+  int creates = 0;
+  void create() override { ++creates; }
+};
+
+struct PlayFixture : ::testing::Test {
+  std::unique_ptr<Platform> platform = createHeadlessPlatform(960, 720);
+  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
+  FontLibrary fonts;
+  Random random{7};
+  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  PlayScene* play = nullptr;
+  BootProbe* boot = nullptr;
+
+  void SetUp() override {
+    boot = static_cast<BootProbe*>(game.scenes().add(std::make_unique<BootProbe>()));
+    play = static_cast<PlayScene*>(game.scenes().add(std::make_unique<PlayScene>(), true));
+    game.tick(0);  // create (and one frame of no time)
+  }
+
+  /// Puts the ship at (x, y).
+  void shipAt(float x, float y) {
+    play->player->x = x;
+    play->player->y = y;
+  }
+  void inject(const InputEvent& e) { platform->inject(e); }
+};
+
+}  // namespace korv::test
