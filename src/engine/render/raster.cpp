@@ -131,7 +131,7 @@ void Coverage::mark(int y, int c0, int c1) {
 // mean fraction of [c, c+1] right of the edge). With A(v) = mean over the edge of
 // max(0, v - x) that is F(c) = d * (A(c+1) - A(c)), and the cell stores F(c) - F(c-1) so
 // that a prefix sum along the row gives coverage.
-void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
+KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
   float w = float(w_);
   auto xAt = [&](float y) { return collapsed ? 0.0f : std::clamp(e.at(y), 0.0f, w); };
   int yEnd = int(std::ceil(y1));
@@ -242,7 +242,7 @@ static inline void blendBlock(uint32_t* dst, float* cell, int n, uint32_t color,
 #endif
 }
 
-void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) {
+KORV_HOT void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) {
   float run = 0;
   int x = 0;
   for (int wi = 0; wi < maskWords_; ++wi) {
