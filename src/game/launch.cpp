@@ -4,12 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/display/shapes.h"
 #include "engine/display/text_object.h"
+#include "engine/physics/arcade.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scale_manager.h"
 #include "engine/scene/scene_manager.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/play/test_commands.h"
 #include "game/scenes/game_state.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/load_scene.h"
@@ -45,6 +48,21 @@ void ensureMuteLabel(Game& game) {
 nlohmann::json trailJson(const std::vector<TrailCell>& trail) {
   nlohmann::json out = nlohmann::json::array();
   for (auto& c : trail) out.push_back({{"q", c.q}, {"r", c.r}, {"holdMs", c.holdMs}, {"life", c.life}});
+  return out;
+}
+
+nlohmann::json projectilesJson(const std::vector<Projectile>& shots) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Projectile& s : shots) {
+    nlohmann::json j = {{"x", s.x},         {"y", s.y},
+                        {"vx", s.vx},       {"vy", s.vy},
+                        {"life", s.life},   {"radius", s.radius},
+                        {"style", shotStyleKey(s.style)},
+                        {"ricochet", s.ricochet},
+                        {"pierce", s.pierce}, {"damage", s.damage}};
+    j["hitEnemies"] = s.hitEnemies ? nlohmann::json(*s.hitEnemies) : nlohmann::json(nullptr);
+    out.push_back(std::move(j));
+  }
   return out;
 }
 
@@ -104,6 +122,21 @@ void addDump(HostServices& host) {
     p["hexTrail"] = trailJson(play->hexTrail);
     p["floaters"] = play->floaters.size();
     p["bursts"] = play->bursts.size();
+    if (play->player && play->playerBody) {
+      p["player"] = {{"x", play->player->x},
+                     {"y", play->player->y},
+                     {"vx", play->playerBody->velocity.x},
+                     {"vy", play->playerBody->velocity.y}};
+    }
+    p["playerHp"] = play->playerHp;
+    p["invulnMs"] = play->invulnMs;
+    p["aimAngle"] = play->aimAngle;
+    p["isAiming"] = play->isAiming;
+    p["gunDisableMs"] = play->gunDisableMs;
+    p["repairCooldownMs"] = play->repairCooldownMs;
+    p["playerTravel"] = {{"x", play->playerTravel.x}, {"y", play->playerTravel.y}};
+    p["fireCooldownMs"] = play->fireCooldownMs;
+    p["projectiles"] = projectilesJson(play->projectiles);
     p["enemies"] = enemiesJson(play->enemies);
     p["spawnTimerMs"] = play->spawnTimerMs;
     p["score"] = play->score;
@@ -125,6 +158,10 @@ void launchGame(Game& game, HostServices& host) {
   ensureMuteLabel(game);
   Sound.showMuteLabel(Sound.isMuted());
   addDump(host);
+  host.testCommand = [](const std::vector<std::string>& args) -> std::string {
+    PlayScene* play = activePlayScene();
+    return play ? runPlayTestCommand(*play, args) : "the play scene is not running";
+  };
   game.scenes().start("load");
 }
 

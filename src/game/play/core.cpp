@@ -18,6 +18,8 @@
 #include "game/render/arena.h"
 #include "game/render/effects.h"
 #include "game/render/enemies.h"
+#include "game/render/ship.h"
+#include "game/render/shots.h"
 #include "game/scenes/play_scene.h"
 
 namespace korv {
@@ -62,6 +64,9 @@ void PlayScene::create() {
   fitArenaToView(game().scale().width(), game().scale().height());
   layoutArena();
   createLayers();
+  keys = makePlayKeys(*this);
+  createPlayer();
+  createCombat();
   createEnemies();
   createResults();
 
@@ -86,6 +91,11 @@ void PlayScene::onArenaResize(std::optional<float> width, std::optional<float> h
                  height.value_or(game().scale().height()));
   layoutArena();
   redrawArenaBg();
+  if (player) {
+    const float m = ARENA.padding + PLAYER.radius;
+    player->x = std::clamp(player->x, m, std::max(m, ARENA.width - m));
+    player->y = std::clamp(player->y, m, std::max(m, ARENA.height - m));
+  }
   if (resultsDim) resultsDim->setDisplaySize(ARENA.width * 2, ARENA.height * 2);
   layoutResults();
 }
@@ -107,9 +117,8 @@ bool PlayScene::consoleGate() {
 
 void PlayScene::update(double, double delta) {
   if (consoleGate()) return;
-  auto& keyboard = game().input().keyboard;
-  if (keyboard.justDown("KeyM")) Sound.toggleMute();
-  if (keyboard.justDown("KeyF")) game().scale().toggleFullscreen();
+  if (keys.mute.justDown()) Sound.toggleMute();
+  if (keys.fullscreen.justDown()) game().scale().toggleFullscreen();
   if (gameOver) {
     updateResults();
     return;
@@ -121,6 +130,8 @@ void PlayScene::update(double, double delta) {
     if (hpFlash->life <= 0) hpFlash.reset();
   }
   elapsedMs += delta;
+  updatePlayer(delta);
+  updateCombat(delta);
   updateEnemies(delta);
   updateCombo(delta);
   updateFloaters(delta);
@@ -131,7 +142,8 @@ void PlayScene::update(double, double delta) {
 
 void PlayScene::redrawArenaBg() {
   bg->clear();
-  drawArenaBackground(*bg, ARENA.width, ARENA.height, ARENA.padding, HEX.size, PLAYER.hp);
+  drawArenaBackground(*bg, ARENA.width, ARENA.height, ARENA.padding, HEX.size,
+                      player ? playerHp : PLAYER.hp);
 }
 
 void PlayScene::spawnFloater(float x, float y, int points) {
@@ -174,6 +186,7 @@ void PlayScene::updateBursts(double delta) {
 void PlayScene::updateHexHighlight(double delta) {
   // The trail follows the ship; without one it only fades.
   std::optional<HexCoord> cell;
+  if (player) cell = pixelToHex(player->x, player->y, HEX.size);
   hexTrail = updateHexTrail(hexTrail, cell, delta);
   hexFx->clear();
   drawHexTrail(*hexFx, hexTrail, HEX.size, elapsedMs);
@@ -181,8 +194,23 @@ void PlayScene::updateHexHighlight(double delta) {
 
 void PlayScene::redrawWorld() {
   worldGfx->clear();
+  for (const Projectile& p : projectiles)
+    drawProjectile(*worldGfx, {p.x, p.y, p.vx, p.vy, p.style, p.radius, p.life});
   for (const Enemy& e : enemies)
     drawEnemy(*worldGfx, {e.x, e.y, e.type, e.color, e.radius, e.spin, e.dashMs});
+  if (player) {
+    ShipLook ship;
+    ship.x = player->x;
+    ship.y = player->y;
+    ship.aimAngle = aimAngle;
+    ship.dim = invulnMs > 0 && static_cast<long long>(std::floor(invulnMs / 80)) % 2 == 0;
+    ship.gunDisabled = gunDisableMs > 0;
+    ship.style = projectileStyle(hasBuff("multishot"), hasBuff("firerate"), hasBuff("ricochet"));
+    ship.hp = playerHp;
+    ship.timeMs = elapsedMs;
+    ship.car = _consoleCarMode;
+    drawPlayerShip(*worldGfx, ship);
+  }
   fxGfx->clear();
   for (const Burst& b : bursts) drawBurst(*fxGfx, b.x, b.y, b.color, static_cast<float>(b.life));
 }

@@ -17,6 +17,7 @@
 #include "game/balance/palette.h"
 #include "game/render/shots.h"
 #include "game/utils/hex.h"
+#include "game/utils/input.h"
 
 namespace korv {
 
@@ -137,16 +138,43 @@ class PlayScene : public Scene {
        _consoleCarMode = false;
 
   // ---- ship and repair (play/player.cpp) ------------------------------------------------
+  void createPlayer();
+  void updatePlayer(double deltaMs);
+  /// One hit point back for a moment without the gun; ignored during the cooldown or at full hp.
+  void tryRepair();
   /// True for "ricochet", "firerate", "multishot" while held at `time` (default elapsedMs).
   bool hasBuff(std::string_view name, std::optional<double> time = std::nullopt) const;
   bool hasAllCores(std::optional<double> time = std::nullopt) const;
+  /// One hit: ignored while invulnerable, shielded or after the run's end.
   void damagePlayer();
+  /// Factor on the ship's speed from the zipper boost (1 until zippers exist).
+  float zipperSpeedMult() const;
+
+  PlayKeys keys;                   ///< made by create
   Sprite* player = nullptr;        ///< the ship's physics image (x, y; body velocity)
   ArcadeBody* playerBody = nullptr;
   int playerHp = 3;
+  double invulnMs = 0;             ///< ms of invulnerability left
+  float aimAngle = 0;              ///< rad, direction of the gun
+  bool isAiming = false;           ///< an aim input is held this frame
+  double gunDisableMs = 0;         ///< ms the gun stays off
+  double repairCooldownMs = 0;     ///< ms until the next repair
+  bool repairWasHeld = false;      ///< repair input held in the previous frame
+  Vec2 playerTravel;               ///< last non-zero movement direction (length <= 1)
 
   // ---- weapons (play/combat.cpp) --------------------------------------------------------
+  void createCombat();
+  void updateCombat(double deltaMs);
+  /// One volley toward aimAngle, shaped by the buffs (or a heavy shot in BFG mode).
+  void tryFire();
+  void tryFireBfg();
+  void spawnProjectile(float angle, ShotStyle style = ShotStyle::Normal, bool ricochet = false);
+  void spawnBfgProjectile(float angle);
+  /// Tests one shot against the enemies; a normal shot that hits is removed at `index`.
+  void hitEnemiesWithProjectile(Projectile& shot, size_t index);
+
   std::vector<Projectile> projectiles;
+  double fireCooldownMs = 0;  ///< ms until the gun may fire again
 
   // ---- enemies and spawning (play/enemies.cpp, play/spawn.cpp) --------------------------
   void createEnemies();

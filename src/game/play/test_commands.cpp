@@ -1,0 +1,78 @@
+// Test-only runner commands ("test ..."): they set up a situation in the running play scene
+// without playing to it. Each returns "" on success or an error message.
+#include "game/play/test_commands.h"
+
+#include <stdexcept>
+
+#include "engine/display/shapes.h"
+#include "game/scenes/play_scene.h"
+
+namespace korv {
+namespace {
+
+float number(const std::string& text) {
+  size_t used = 0;
+  float v = std::stof(text, &used);
+  if (used != text.size()) throw std::invalid_argument(text);
+  return v;
+}
+
+// test player X Y: puts the ship at (X, Y) px.
+std::string testPlayer(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 3) return "usage: test player X Y";
+  if (!play.player) return "no ship";
+  play.player->x = number(args[1]);
+  play.player->y = number(args[2]);
+  return "";
+}
+
+double preciseNumber(const std::string& text) {
+  size_t used = 0;
+  double v = std::stod(text, &used);
+  if (used != text.size()) throw std::invalid_argument(text);
+  return v;
+}
+
+// test enemy TYPE X Y: one enemy of TYPE at (X, Y) px, with the record a spawn would give it.
+std::string testEnemy(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 4) return "usage: test enemy TYPE X Y";
+  const EnemyType* type = findEnemyType(args[1]);
+  if (!type) return "unknown enemy type '" + args[1] + "'";
+  play.addEnemy(type->kind, number(args[2]), number(args[3]), rampForElapsed(play.elapsedMs));
+  return "";
+}
+
+// test elapsed MS: sets the run time (and so the level and the ramp).
+std::string testElapsed(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 2) return "usage: test elapsed MS";
+  const double ms = preciseNumber(args[1]);
+  if (!(ms >= 0)) return "elapsed must be 0 or more";
+  play.elapsedMs = ms;
+  return "";
+}
+
+// test score N: sets the run's score.
+std::string testScore(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 2) return "usage: test score N";
+  const double n = preciseNumber(args[1]);
+  if (!(n >= 0)) return "score must be 0 or more";
+  play.score = static_cast<long long>(n);
+  return "";
+}
+
+}  // namespace
+
+std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.empty()) return "usage: test NAME ...";
+  try {
+    if (args[0] == "player") return testPlayer(play, args);
+    if (args[0] == "enemy") return testEnemy(play, args);
+    if (args[0] == "elapsed") return testElapsed(play, args);
+    if (args[0] == "score") return testScore(play, args);
+  } catch (const std::exception&) {
+    return "bad number in: test " + args[0];
+  }
+  return "unknown test command '" + args[0] + "'";
+}
+
+}  // namespace korv

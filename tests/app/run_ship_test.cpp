@@ -1,0 +1,112 @@
+// The ship and its gun seen from outside: runner scripts on the real program, read back
+// through the state dump.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::vector<json> dumps;
+  std::string err;
+};
+
+// Runs the script headless; collects the JSON documents it dumped (one per `dump`).
+Result run(const std::string& script) {
+  fs::path dir = fs::temp_directory_path() / ("korv-ship-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "script.txt") << script;
+  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
+                    (dir / "script.txt").string() + " 2>" + (dir / "err.txt").string();
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  int status = pclose(p);
+  Result r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream e(dir / "err.txt");
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  // Each dump is one pretty-printed object starting at a line's first column.
+  size_t pos = 0;
+  while ((pos = out.find("{\n", pos)) != std::string::npos) {
+    size_t end = out.find("\n}", pos);
+    if (end == std::string::npos) break;
+    r.dumps.push_back(json::parse(out.substr(pos, end + 2 - pos)));
+    pos = end + 2;
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(ShipRun, PlacedShipFlysWithTheKeysAndFiresWhileAiming) {
+  Result r =
+      run("scene start play\nframes 2\n"
+          "test player 300 200\n"
+          "frames 1\n"
+          "dump\n"
+          "key down KeyD\n"
+          "key down ArrowDown\n"
+          "frames 31\n"
+          "dump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const json& a = r.dumps[0]["play"];
+  EXPECT_FLOAT_EQ(a["player"]["x"].get<float>(), 300);
+  EXPECT_FLOAT_EQ(a["player"]["y"].get<float>(), 200);
+  EXPECT_EQ(a["playerHp"], 3);
+  EXPECT_EQ(a["isAiming"], false);
+  EXPECT_TRUE(a["projectiles"].empty());
+
+  const json& b = r.dumps[1]["play"];
+  // 30 frames of movement at 220 px/s: the velocity set in the first frame moves from the next.
+  EXPECT_NEAR(b["player"]["x"].get<float>(), 300 + 220 * 0.5, 0.01);
+  EXPECT_FLOAT_EQ(b["player"]["vx"].get<float>(), 220);
+  EXPECT_FLOAT_EQ(b["playerTravel"]["x"].get<float>(), 1);
+  EXPECT_EQ(b["isAiming"], true);
+  EXPECT_NEAR(b["aimAngle"].get<double>(), M_PI / 2, 1e-6);
+  ASSERT_EQ(b["projectiles"].size(), 3u) << "frames 1, 13 and 25 of 31";
+  const json& shot = b["projectiles"][0];
+  EXPECT_EQ(shot["style"], "normal");
+  EXPECT_FLOAT_EQ(shot["vy"].get<float>(), 560);
+  EXPECT_EQ(shot["radius"], 5);
+  EXPECT_EQ(shot["ricochet"], false);
+  EXPECT_EQ(shot["pierce"], false);
+  EXPECT_EQ(shot["damage"], 1);
+  EXPECT_TRUE(shot["hitEnemies"].is_null());
+  EXPECT_NEAR(shot["life"].get<double>(), 900 - 31 * 1000.0 / 60, 1e-6);
+  EXPECT_GT(b["fireCooldownMs"].get<double>(), 0);
+}
+
+TEST(ShipRun, PadSticksMoveAndAimOverTheKeyboard) {
+  Result r =
+      run("scene start play\nframes 2\n"
+          "pad connect\n"
+          "key down KeyA\n"
+          "pad axis 0 0.6\n"
+          "pad axis 3 -1\n"
+          "frames 2\n"
+          "dump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  const json& p = r.dumps[0]["play"];
+  EXPECT_NEAR(p["player"]["vx"].get<float>(), 0.6 * 220, 1e-3) << "the stick, not A";
+  EXPECT_NEAR(p["aimAngle"].get<double>(), -M_PI / 2, 1e-6);
+  EXPECT_EQ(p["isAiming"], true);
+}
+
+TEST(ShipRun, TestPlayerNeedsTwoNumbers) {
+  Result r = run("scene start play\nframes 2\ntest player 1\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("test player X Y"), std::string::npos) << r.err;
+}
