@@ -110,3 +110,29 @@ TEST(ShipRun, TestPlayerNeedsTwoNumbers) {
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("test player X Y"), std::string::npos) << r.err;
 }
+
+TEST(ShipRun, AHitThenARepairPressTurnsTheGunOff) {
+  Result r =
+      run("scene start play\nframes 2\n"
+          "test enemy chaser 640 360\n"
+          "frames 1\n"
+          "dump\n"
+          "test player 100 100\n"
+          "key press ShiftLeft\n"
+          "key down ArrowRight\n"
+          "frames 10\n"
+          "dump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  const json& hit = r.dumps[0]["play"];
+  EXPECT_EQ(hit["playerHp"], 2);
+  EXPECT_DOUBLE_EQ(hit["invulnMs"].get<double>(), 1575);
+
+  const json& fixed = r.dumps[1]["play"];
+  EXPECT_EQ(fixed["playerHp"], 3);
+  const double frame = 1000.0 / 60;
+  EXPECT_NEAR(fixed["gunDisableMs"].get<double>(), 1600 - 10 * frame, 1e-6);
+  EXPECT_NEAR(fixed["repairCooldownMs"].get<double>(), 4500 - 10 * frame, 1e-6);
+  EXPECT_EQ(fixed["isAiming"], true);
+  EXPECT_TRUE(fixed["projectiles"].empty()) << "no shots while the gun is off";
+}

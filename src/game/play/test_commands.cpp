@@ -2,6 +2,7 @@
 // without playing to it. Each returns "" on success or an error message.
 #include "game/play/test_commands.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/display/shapes.h"
@@ -13,7 +14,7 @@ namespace {
 float number(const std::string& text) {
   size_t used = 0;
   float v = std::stof(text, &used);
-  if (used != text.size()) throw std::invalid_argument(text);
+  if (used != text.size() || !std::isfinite(v)) throw std::invalid_argument(text);
   return v;
 }
 
