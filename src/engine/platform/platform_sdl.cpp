@@ -1,8 +1,11 @@
-// Windowed backend on SDL2: one resizable high-DPI window; frames are uploaded to a streaming
-// texture at the drawable's full resolution and presented with vsync.
+// Windowed backend on SDL2: one resizable high-DPI window. The engine draws frames on the CPU,
+// so they are copied straight into the window's surface (shared memory on X11) — no GPU upload.
+// Frames are paced to the display's refresh rate, since a surface has no vsync.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/input/input_event.h"
 #include "engine/input/sdl_input.h"
@@ -14,8 +17,6 @@ namespace {
 class SdlPlatform : public Platform {
  public:
   ~SdlPlatform() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (handCursor_) SDL_FreeCursor(handCursor_);
     if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
@@ -36,18 +37,17 @@ class SdlPlatform : public Platform {
       error = std::string("cannot create the window: ") + SDL_GetError();
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      error = std::string("cannot create a renderer: ") + SDL_GetError();
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+      error = std::string("cannot draw into the window: ") + SDL_GetError();
       return false;
     }
     // Paint the background before the first frame so no other colour ever shows.
-    SDL_SetRenderDrawColor(renderer_, (s.background >> 16) & 0xFF, (s.background >> 8) & 0xFF,
-                           s.background & 0xFF, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, (s.background >> 16) & 0xFF,
+                            (s.background >> 8) & 0xFF, s.background & 0xFF));
     SDL_ShowWindow(window_);
+    SDL_UpdateWindowSurface(window_);
     SDL_RaiseWindow(window_);
     SDL_StartTextInput();
     handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
@@ -85,21 +85,43 @@ class SdlPlatform : public Platform {
   float pixelRatio() const override {
     int w, h, dw, dh;
     SDL_GetWindowSize(window_, &w, &h);
-    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    SDL_GetWindowSizeInPixels(window_, &dw, &dh);
     return w > 0 ? static_cast<float>(dw) / w : 1.0f;
   }
 
   void present(const Image& frame) override {
-    if (frame.width == 0) return;
-    if (!texture_ || texW_ != frame.width || texH_ != frame.height) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-      texW_ = frame.width, texH_ = frame.height;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // re-made by SDL after a resize
+    if (!surface || frame.width == 0) return;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+        surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+      // Same byte layout: copy rows (the frame is opaque).
+      int rows = std::min(surface->h, frame.height);
+      size_t bytes = size_t(std::min(surface->w, frame.width)) * 4;
+      SDL_LockSurface(surface);
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch,
+                    frame.row(y), bytes);
+      SDL_UnlockSurface(surface);
+    } else if (SDL_Surface* wrapped = SDL_CreateRGBSurfaceWithFormatFrom(
+                   const_cast<uint32_t*>(frame.pixels.data()), frame.width, frame.height, 32,
+                   frame.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_BlitSurface(wrapped, nullptr, surface, nullptr);
+      SDL_FreeSurface(wrapped);
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurface(window_);
+    pace();
+  }
+
+  // Keeps to the display's refresh rate (a window surface has no vsync).
+  void pace() {
+    SDL_DisplayMode mode;
+    int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                 ? mode.refresh_rate
+                 : 60;
+    double frameMs = 1000.0 / hz, now = nowMs();
+    double wait = lastPresent_ + frameMs - now;
+    if (wait > 1) SDL_Delay(static_cast<Uint32>(wait));
+    lastPresent_ = wait > 0 ? lastPresent_ + frameMs : nowMs();
   }
 
   void setFullscreen(bool on) override {
@@ -124,10 +146,8 @@ class SdlPlatform : public Platform {
 
  private:
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   SDL_Cursor *handCursor_ = nullptr, *arrowCursor_ = nullptr;
-  int texW_ = 0, texH_ = 0;
+  double lastPresent_ = 0;
   bool hand_ = false;
 };
 
