@@ -112,8 +112,10 @@ class SdlPlatform : public Platform {
     pace();
   }
 
-  // Keeps to the display's refresh rate (a window surface has no vsync).
+  // Keeps to the display's refresh rate (a window surface has no vsync); SDL's vsync hint set
+  // to 0 turns pacing off, for benchmarks.
   void pace() {
+    if (const char* v = SDL_GetHint(SDL_HINT_RENDER_VSYNC); v && std::strcmp(v, "0") == 0) return;
     SDL_DisplayMode mode;
     int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
                  ? mode.refresh_rate
