@@ -202,8 +202,10 @@ TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
       uint32_t end = 3;
       q.fillPolygons(pts, std::span(&end, 1), rng() & 0xFFFFFF, a(rng));
     }
+    q.fillRing({60, 70}, f >= 2 ? 25.0f : 20.0f, 12, 0x44AAFF, 0.4f);
     if (f >= 5) q.drawImage(sprite, Affine::translate(50, 50), 1);
     float x = 10.0f + 7.3f * f;  // the moving part
+    q.fillCircle({x, 110}, 9, 0xFFAA00, 0.5f);
     uint32_t end = 4;
     q.fillPolygons(std::vector<Vec2>{{x, 20}, {x + 30, 25}, {x + 25, 90}, {x - 5, 80}},
                    std::span(&end, 1), 0xFFFFFF, 0.6f);

@@ -55,6 +55,19 @@ class Coverage {
   std::vector<uint64_t> mask_;
 };
 
+/// A disc or ring in device pixels for fillCircle: pixel coverage comes from the distance of
+/// the pixel centre to the centre, clamp(r - d + 0.5, 0, 1) per circle (the inner one
+/// subtracted), so only the pixels within half a pixel of a rim cost a square root.
+struct Circle {
+  float cx = 0, cy = 0;  ///< centre, device px
+  float outer = 0;       ///< outer radius, device px
+  float inner = -1;      ///< hole radius, device px (< 0: no hole)
+};
+
+/// Blends `color` (premultiplied) through the coverage of `c` into device rect
+/// [x0,x1) x [y0,y1) of `target`. A pixel's result does not depend on the rect.
+void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1);
+
 /// Draws `image` mapped by `m` (image pixel space to device) with bilinear filtering and
 /// `alpha`, limited to device rect [x0,x1) x [y0,y1).
 void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,

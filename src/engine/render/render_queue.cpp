@@ -25,11 +25,13 @@ constexpr int kDefaultBandHeight = 32;
 
 struct Item {
   bool isImage = false;
+  bool isCircle = false;               // an analytic disc or ring (see circle)
   bool opaqueRect = false;             // an axis-aligned, pixel-exact, opaque rectangle
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // clipped device box, exclusive ends
   uint32_t color = 0;                  // premultiplied
   uint32_t pointBegin = 0, contourBegin = 0, contourEnd = 0;
   uint32_t image = 0;  // index into images when isImage
+  raster::Circle circle;
 };
 
 struct ImageDraw {
@@ -160,6 +162,7 @@ struct RenderQueue::Impl {
   template <class Transform>
   void addFill(std::span<const Vec2> pts, std::span<const uint32_t> ends, Transform xf,
                uint32_t color);
+  void addCircle(Vec2 centre, float outer, float inner, uint32_t color);
   bool isOpaqueRect(const Item& it) const;
   bool sameAsPrevious(size_t i) const;
   size_t staticPrefix() const;
@@ -207,6 +210,35 @@ void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint3
   }
   it.opaqueRect = isOpaqueRect(it);
   items.push_back(it);
+}
+
+// Discs below a pixel in radius keep the polygon path: the distance ramp assumes a rim that
+// is locally straight over a pixel.
+void RenderQueue::Impl::addCircle(Vec2 centre, float outer, float inner, uint32_t color) {
+  if (color == 0 || !(outer > 0) || !(inner < outer)) return;
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(outer)) return;
+  if (outer < 1 && inner <= 0) {
+    Vec2 pts[8];
+    for (int k = 0; k < 8; ++k) {
+      float a = float(k) * (kPi / 4);
+      pts[k] = centre + Vec2{std::cos(a), std::sin(a)} * outer;
+    }
+    uint32_t end = 8;
+    return addFill(
+        std::span<const Vec2>(pts), std::span(&end, 1), [](Vec2 p) { return p; }, color);
+  }
+  Item it;
+  it.isCircle = true;
+  it.color = color;
+  it.circle = {centre.x, centre.y, outer, inner > 0 ? inner : -1.0f};
+  int cx0, cy0, cx1, cy1;
+  clipBox(cx0, cy0, cx1, cy1);
+  float reach = outer + 0.5f;
+  it.x0 = std::max(cx0, int(std::max(std::floor(centre.x - reach), -1e6f)));
+  it.y0 = std::max(cy0, int(std::max(std::floor(centre.y - reach), -1e6f)));
+  it.x1 = std::min(cx1, int(std::min(std::ceil(centre.x + reach), 1e6f)));
+  it.y1 = std::min(cy1, int(std::min(std::ceil(centre.y + reach), 1e6f)));
+  if (it.x0 < it.x1 && it.y0 < it.y1) items.push_back(it);
 }
 
 // True for a single 4-point contour that is an axis-aligned rectangle on whole pixels and
@@ -285,6 +317,8 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
     if (it.isImage) {
       const ImageDraw& d = images[it.image];
       raster::drawImage(*target, *d.image, d.m, d.alpha, it.x0, y0, it.x1, y1);
+    } else if (it.isCircle) {
+      raster::fillCircle(*target, it.circle, it.color, it.x0, y0, it.x1, y1);
     } else {
       renderFill(it, y0, y1, cov);
     }
@@ -295,6 +329,12 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
 // Item i (a fill) is the same as the previous frame's item i, assuming all before it are.
 bool RenderQueue::Impl::sameAsPrevious(size_t i) const {
   const Item &a = items[i], &b = prevItems[i];
+  if (a.isCircle || b.isCircle) {
+    const raster::Circle &ca = a.circle, &cb = b.circle;
+    return a.isCircle && b.isCircle && a.color == b.color && a.x0 == b.x0 && a.y0 == b.y0 &&
+           a.x1 == b.x1 && a.y1 == b.y1 && ca.cx == cb.cx && ca.cy == cb.cy &&
+           ca.outer == cb.outer && ca.inner == cb.inner;
+  }
   if (a.isImage || b.isImage || a.opaqueRect != b.opaqueRect || a.color != b.color ||
       a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1 ||
       a.pointBegin != b.pointBegin || a.contourBegin != b.contourBegin ||
@@ -382,6 +422,15 @@ void RenderQueue::fillPolygons(std::span<const Vec2> points, std::span<const uin
     impl_->addFill(
         points, contourEnds, [&m](Vec2 p) { return m.apply(p); }, c);
   }
+}
+
+void RenderQueue::fillCircle(Vec2 centre, float radius, Rgb color, float alpha) {
+  impl_->addCircle(centre, std::fabs(radius), -1, premultiply(color, alpha));
+}
+
+void RenderQueue::fillRing(Vec2 centre, float outerRadius, float innerRadius, Rgb color,
+                           float alpha) {
+  impl_->addCircle(centre, outerRadius, innerRadius, premultiply(color, alpha));
 }
 
 void RenderQueue::drawImage(const Image& image, const Affine& m, float alpha) {

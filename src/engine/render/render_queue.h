@@ -31,6 +31,13 @@ class RenderQueue {
   void fillPolygons(std::span<const Vec2> points, std::span<const uint32_t> contourEnds,
                     const Affine& m, Rgb color, float alpha);
 
+  /// Fills a disc of `radius` device pixels around `centre`, antialiased analytically.
+  void fillCircle(Vec2 centre, float radius, Rgb color, float alpha);
+
+  /// Fills the ring between `innerRadius` and `outerRadius` (device pixels) around `centre`;
+  /// innerRadius <= 0 gives a disc.
+  void fillRing(Vec2 centre, float outerRadius, float innerRadius, Rgb color, float alpha);
+
   /// Draws an image whose pixel (0,0) maps through `m` to device space, bilinear filtered.
   /// The image must stay alive and unchanged until flush() returns.
   void drawImage(const Image& image, const Affine& m, float alpha);

@@ -25,6 +25,12 @@ float arcSweep(float start, float end, bool anticlockwise) {
   return anticlockwise ? -sweep : sweep;
 }
 
+// True when `m` maps circles to circles: orthogonal columns of equal length.
+bool isSimilarity(const Affine& m) {
+  float p = m.a * m.a + m.b * m.b, q = m.c * m.c + m.d * m.d, tol = 1e-5f * (p + q);
+  return std::fabs(p - q) <= tol && std::fabs(m.a * m.c + m.b * m.d) <= tol && p > 0;
+}
+
 void pushContour(Mesh& mesh, std::span<const Vec2> pts, const Affine& m) {
   uint32_t start = uint32_t(mesh.points.size());
   for (Vec2 p : pts) mesh.points.push_back(m.apply(p));
@@ -235,9 +241,34 @@ void ShapeRecorder::roundRectOutline(const Cmd& c, float scale) {
   }
 }
 
+// A fill or stroke of a circle under a similarity: an analytic circle item.
+bool ShapeRecorder::circleItem(const Cmd& c, Item& it) const {
+  if ((c.op != Op::FillCircle && c.op != Op::StrokeCircle) || !isSimilarity(c.xf)) return false;
+  float k = c.xf.scaleFactor(), r = std::fabs(c.f[2]);
+  it.circle = true;
+  it.centre = c.xf.apply({c.f[0], c.f[1]});
+  if (c.op == Op::FillCircle) {
+    it.outer = r * k;
+    return true;
+  }
+  float hw = c.width * 0.5f;
+  if (hw <= 0) return false;  // the contour path draws nothing either
+  it.outer = (r + hw) * k;
+  it.inner = r - hw > 0 ? (r - hw) * k : -1.0f;
+  return true;
+}
+
 void ShapeRecorder::tessellateCmd(const Cmd& c, float scale) {
   Mesh& m = mesh_;
-  Item it{uint32_t(m.points.size()), 0, uint32_t(m.ends.size()), 0, c.color, c.alpha};
+  Item it;
+  it.pointBegin = uint32_t(m.points.size());
+  it.endBegin = uint32_t(m.ends.size());
+  it.color = c.color;
+  it.alpha = c.alpha;
+  if (meshCircles_ && circleItem(c, it)) {
+    items_.push_back(it);
+    return;
+  }
   m.beginShape();
   float s = scale * c.xf.scaleFactor();
   const float* f = c.f;
@@ -301,25 +332,31 @@ void ShapeRecorder::tessellateCmd(const Cmd& c, float scale) {
   if (it.endCount > 0) items_.push_back(it);
 }
 
-const Mesh& ShapeRecorder::tessellate(float deviceScale) {
-  if (meshScale_ > 0 && deviceScale < meshScale_ * kRescaleRatio &&
+const Mesh& ShapeRecorder::tessellate(float deviceScale, bool circles) {
+  if (meshScale_ > 0 && circles == meshCircles_ && deviceScale < meshScale_ * kRescaleRatio &&
       deviceScale * kRescaleRatio > meshScale_) {
     return mesh_;
   }
   mesh_.clear();
   items_.clear();
+  meshCircles_ = circles;
   for (const Cmd& c : cmds_) tessellateCmd(c, deviceScale);
   meshScale_ = deviceScale > 0 ? deviceScale : 1e-6f;
   return mesh_;
 }
 
 void ShapeRecorder::submit(RenderQueue& queue, const Affine& world, float alpha) {
-  const Mesh& m = tessellate(world.scaleFactor());
+  float k = world.scaleFactor();
+  const Mesh& m = tessellate(k, isSimilarity(world));
   std::span<const Vec2> points(m.points);
   std::span<const uint32_t> ends(m.ends);
   for (const Item& it : items_) {
     float a = it.alpha * alpha;
     if (a <= 0) continue;
+    if (it.circle) {
+      queue.fillRing(world.apply(it.centre), it.outer * k, it.inner * k, it.color, a);
+      continue;
+    }
     queue.fillPolygons(points.subspan(it.pointBegin, it.pointCount),
                        ends.subspan(it.endBegin, it.endCount), world, it.color, a);
   }

@@ -16,11 +16,16 @@ class RenderQueue;
 
 class ShapeRecorder {
  public:
-  /// One fill of the tessellation: the points and contour ends of one recorded shape.
+  /// One fill of the tessellation: the points and contour ends of one recorded shape, or
+  /// an analytic circle (disc or ring) when `circle` is set.
   struct Item {
     uint32_t pointBegin = 0, pointCount = 0, endBegin = 0, endCount = 0;
     Rgb color = 0;
     float alpha = 1;
+    bool circle = false;
+    Vec2 centre;       ///< circle centre, in the recorder's space (before the world)
+    float outer = 0;   ///< circle outer radius, same space
+    float inner = -1;  ///< ring hole radius, same space (< 0: a disc)
   };
 
   void clear();
@@ -57,7 +62,8 @@ class ShapeRecorder {
   size_t commandCount() const { return cmds_.size(); }
 
   /// Tessellates for `deviceScale` on-screen pixels per local unit (cached) and returns it.
-  const Mesh& tessellate(float deviceScale);
+  /// With `circles`, circles under a similarity transform become circle items, not contours.
+  const Mesh& tessellate(float deviceScale, bool circles = false);
   const std::vector<Item>& items() const { return items_; }
 
   /// Submits every shape to `queue` through `world` (local space to device pixels) with
@@ -95,6 +101,7 @@ class ShapeRecorder {
   };
 
   Cmd& push(Op op, bool stroke);
+  bool circleItem(const Cmd& c, Item& it) const;
   void tessellateCmd(const Cmd& c, float scale);
   void flattenPath(const Cmd& c, float scale);
   void roundRectOutline(const Cmd& c, float scale);
@@ -112,6 +119,7 @@ class ShapeRecorder {
   Mesh mesh_;
   std::vector<Item> items_;
   float meshScale_ = 0;  // 0 = invalid
+  bool meshCircles_ = false;
   // Scratch for flattening paths: points and subpath {end, closed} pairs.
   std::vector<Vec2> flat_;
   std::vector<std::pair<uint32_t, bool>> subpaths_;

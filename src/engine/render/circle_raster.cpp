@@ -1,0 +1,143 @@
+// Analytic discs and rings: per row, the fully covered spans are blended as constant spans
+// and the hole skipped; only the pixels near a rim get a distance-based coverage.
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/render/raster.h"
+
+namespace korv::raster {
+
+namespace {
+
+// Square root without the errno branch of std::sqrt (the argument is never negative).
+inline float rootOf(float v) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+#else
+  return std::sqrt(v);
+#endif
+}
+
+struct Span {
+  int a = 0, b = 0;  // pixels [a, b)
+  bool empty() const { return a >= b; }
+};
+
+// floor and ceil through int conversion (the SSE2 baseline has no rounding instruction);
+// v stays within +-1e7.
+inline int floorInt(float v) {
+  int i = int(v);
+  return i - (float(i) > v);
+}
+inline int ceilInt(float v) {
+  int i = int(v);
+  return i + (float(i) < v);
+}
+
+// Pixels of a row whose centres lie within `radius` of the centre, the row's centre being
+// dy2 (squared) away from it vertically.
+inline Span spanWithin(float cx, float radius, float dy2) {
+  float h2 = radius * radius - dy2;
+  if (!(radius > 0) || h2 < 0) return {};
+  float h = rootOf(h2);
+  return {ceilInt(std::max(cx - h - 0.5f, -1e7f)), floorInt(std::min(cx + h - 0.5f, 1e7f)) + 1};
+}
+
+#if defined(__SSE2__)
+// x / 255, rounded, on 16-bit lanes holding products of two bytes.
+inline __m128i div255(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two premultiplied pixels (16-bit lanes) over two destination pixels.
+inline __m128i overLanes(__m128i src, __m128i dst) {
+  __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
+  return _mm_add_epi16(src, div255(_mm_mullo_epi16(dst, inv)));
+}
+
+// Pixels [x, xEnd) of a row near a rim, four at a time: coverage from the distance of each
+// centre, clamp(r - d + 0.5, 0, 1) for the outer circle minus the same for the hole.
+void rimPixels(uint32_t* row, int x, int xEnd, const Circle& c, float dy2, uint32_t color) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 outer = _mm_set1_ps(c.outer + 0.5f), inner = _mm_set1_ps(c.inner + 0.5f);
+  const __m128 dy2v = _mm_set1_ps(dy2), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  const __m128i izero = _mm_setzero_si128();
+  const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), izero);
+  for (; x < xEnd; x += 4) {
+    int n = std::min(4, xEnd - x);
+    __m128 dx = _mm_add_ps(_mm_set1_ps(float(x) + 0.5f - c.cx), _mm_set_ps(3, 2, 1, 0));
+    __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
+    __m128 co = _mm_min_ps(_mm_max_ps(_mm_sub_ps(outer, d), zero), one);
+    __m128 ci = _mm_min_ps(_mm_max_ps(_mm_sub_ps(inner, d), zero), one);
+    __m128i cov = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(co, ci), k255), half));
+    cov = _mm_packs_epi32(cov, cov);  // 16-bit: lanes 0..3 = pixels 0..3
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, izero)) == 0xFFFF) continue;
+    alignas(16) uint32_t buf[4];
+    uint32_t* dst = row + x;
+    if (n < 4) {
+      std::copy(dst, dst + n, buf);
+      dst = buf;
+    }
+    __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i pc = _mm_unpacklo_epi16(cov, cov);  // pixel i's coverage in lanes 2i, 2i+1
+    __m128i c01 = _mm_unpacklo_epi32(pc, pc), c23 = _mm_unpackhi_epi32(pc, pc);
+    __m128i lo = overLanes(div255(_mm_mullo_epi16(col, c01)), _mm_unpacklo_epi8(px, izero));
+    __m128i hi = overLanes(div255(_mm_mullo_epi16(col, c23)), _mm_unpackhi_epi8(px, izero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+    if (n < 4) std::copy(buf, buf + n, row + x);
+  }
+}
+#else
+void rimPixels(uint32_t* row, int x, int xEnd, const Circle& c, float dy2, uint32_t color) {
+  for (; x < xEnd; ++x) {
+    float dx = float(x) + 0.5f - c.cx;
+    float d = rootOf(dx * dx + dy2);
+    float cov =
+        std::clamp(c.outer - d + 0.5f, 0.0f, 1.0f) - std::clamp(c.inner - d + 0.5f, 0.0f, 1.0f);
+    uint32_t f = uint32_t(cov * 255.0f + 0.5f);
+    if (f) row[x] = blendOver(scalePixel(color, f), row[x]);
+  }
+}
+#endif
+
+}  // namespace
+
+void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1) {
+  float reach = c.outer + 0.5f;
+  y0 = std::max(y0, int(std::max(std::floor(c.cy - reach), -1e7f)));
+  y1 = std::min(y1, int(std::min(std::ceil(c.cy + reach), 1e7f)));
+  bool hole = c.inner > 0;
+  for (int y = y0; y < y1; ++y) {
+    float dy = float(y) + 0.5f - c.cy, dy2 = dy * dy;
+    Span any = spanWithin(c.cx, reach, dy2);
+    int xa = std::max(any.a, x0), xb = std::min(any.b, x1);
+    if (xa >= xb) continue;
+    // Fully covered: inside the outer rim's inner edge and outside the hole's outer edge.
+    // Zero: inside the hole's inner edge. These pieces are disjoint and in this order.
+    Span full = spanWithin(c.cx, c.outer - 0.5f, dy2);
+    Span touch = hole ? spanWithin(c.cx, c.inner + 0.5f, dy2) : Span{};
+    Span left = full, right{}, zero{};
+    if (!touch.empty()) {
+      left.b = std::min(full.b, touch.a);
+      right = {std::max(full.a, touch.b), full.b};
+      zero = spanWithin(c.cx, c.inner - 0.5f, dy2);
+    }
+    uint32_t* row = target.row(y);
+    int x = xa;
+    for (auto [s, solid] : {std::pair{left, true}, {zero, false}, {right, true}}) {
+      int a = std::clamp(s.a, x, xb), b = std::clamp(s.b, a, xb);
+      if (a >= b) continue;
+      rimPixels(row, x, a, c, dy2, color);
+      if (solid) blendSpan(row + a, b - a, color);
+      x = b;
+    }
+    rimPixels(row, x, xb, c, dy2, color);
+  }
+}
+
+}  // namespace korv::raster
