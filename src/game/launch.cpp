@@ -4,12 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_engine.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text_object.h"
 #include "engine/physics/arcade.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scale_manager.h"
 #include "engine/scene/scene_manager.h"
+#include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
 #include "game/play/test_commands.h"
@@ -66,6 +68,28 @@ nlohmann::json projectilesJson(const std::vector<Projectile>& shots) {
   return out;
 }
 
+// The music director's state and the beds that sound, with the volumes they ask for.
+nlohmann::json musicJson() {
+  const MusicDirector& m = musicDirector();
+  nlohmann::json beds = nlohmann::json::array();
+  if (Game* g = Sound.game())
+    for (const VoiceInfo& v : g->sound().voices())
+      for (const char* key : MUSIC_KEYS)
+        if (v.key == key)
+          beds.push_back({{"key", v.key}, {"volume", v.volume}, {"paused", v.paused},
+                          {"position", v.position}});
+  nlohmann::json forced = m.forcedTrack.empty() ? nlohmann::json() : nlohmann::json(m.forcedTrack);
+  return {{"musicState", musicModeName(m.musicState)},
+          {"currentTrack", currentTrack()},
+          {"musicIntensity", m.musicIntensity},
+          {"combatFade", m.combatFade},
+          {"layerGains", {{"low", m.layerGains[0]}, {"mid", m.layerGains[1]},
+                          {"high", m.layerGains[2]}}},
+          {"shieldDuck", m.shieldDuck},
+          {"forcedTrack", forced},
+          {"beds", beds}};
+}
+
 nlohmann::json enemiesJson(const std::vector<Enemy>& enemies) {
   nlohmann::json out = nlohmann::json::array();
   for (const Enemy& e : enemies)
@@ -110,6 +134,7 @@ void addDump(HostServices& host) {
     root["gameState"] = {{"bestScore", gameState().bestScore},
                          {"lastScore", gameState().lastScore}};
     root["audio"]["masterVolume"] = Sound.getMasterVolume();
+    root["audio"]["music"] = musicJson();
     root["muteLabelVisible"] = g_muteLabel && g_muteLabel->visible;
     PlayScene* play = activePlayScene();
     if (!play) return;
@@ -155,6 +180,7 @@ void launchGame(Game& game, HostServices& host) {
   game.scenes().add(std::make_unique<BootScene>());
   game.scenes().add(std::make_unique<PlayScene>());
   attachAudio(game, host.store);
+  attachMusic();
   ensureMuteLabel(game);
   Sound.showMuteLabel(Sound.isMuted());
   addDump(host);

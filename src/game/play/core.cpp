@@ -12,6 +12,7 @@
 #include "engine/scene/clock.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scale_manager.h"
+#include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
 #include "game/balance/palette.h"
@@ -75,6 +76,9 @@ void PlayScene::create() {
   listeners().add(input.pointer.pointerdown, [](const PointerEvent&) { Sound.resumeContext(); });
   listeners().add(input.gamepads.down, [](Gamepad&, int, float) { Sound.resumeContext(); });
 
+  // Combat music: picks up a crossfade from the title, or starts the layers on a restart.
+  enterCombat();
+
   redrawArenaBg();
   updateHexHighlight(0);
 
@@ -120,6 +124,7 @@ void PlayScene::update(double, double delta) {
   if (keys.mute.justDown()) Sound.toggleMute();
   if (keys.fullscreen.justDown()) game().scale().toggleFullscreen();
   if (gameOver) {
+    updateMusic(level(), delta);
     updateResults();
     return;
   }
@@ -137,6 +142,7 @@ void PlayScene::update(double, double delta) {
   updateFloaters(delta);
   updateBursts(delta);
   updateHexHighlight(delta);
+  updateMusic(level(), delta);
   redrawWorld();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/physics/arcade.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game.h"
+#include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/render/effects.h"
 #include "game/scenes/game_state.h"
@@ -125,7 +126,8 @@ void PlayScene::triggerGameOver() {
   gameOver = true;
   if (playerBody) playerBody->setVelocity(0, 0);
   Sound.death();
-  // The death music and the run-end telemetry event join here with their systems.
+  enterDeath();
+  // The run-end telemetry event joins here with its system.
   gameState().recordRun(static_cast<int>(std::min<long long>(score, INT_MAX)));
 
   if (!resultsRoot) return;
