@@ -61,48 +61,72 @@ inline __m128i overLanes(__m128i src, __m128i dst) {
 }
 
 // Pixels [x, xEnd) of a row near a rim, four at a time: coverage from the distance of each
-// centre, clamp(r - d + 0.5, 0, 1) for the outer circle minus the same for the hole.
-void rimPixels(uint32_t* row, int x, int xEnd, const Circle& c, float dy2, uint32_t color) {
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  const __m128 outer = _mm_set1_ps(c.outer + 0.5f), inner = _mm_set1_ps(c.inner + 0.5f);
-  const __m128 dy2v = _mm_set1_ps(dy2), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-  const __m128i izero = _mm_setzero_si128();
-  const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), izero);
-  for (; x < xEnd; x += 4) {
-    int n = std::min(4, xEnd - x);
-    __m128 dx = _mm_add_ps(_mm_set1_ps(float(x) + 0.5f - c.cx), _mm_set_ps(3, 2, 1, 0));
-    __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
-    __m128 co = _mm_min_ps(_mm_max_ps(_mm_sub_ps(outer, d), zero), one);
-    __m128 ci = _mm_min_ps(_mm_max_ps(_mm_sub_ps(inner, d), zero), one);
-    __m128i cov = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(co, ci), k255), half));
-    cov = _mm_packs_epi32(cov, cov);  // 16-bit: lanes 0..3 = pixels 0..3
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, izero)) == 0xFFFF) continue;
-    alignas(16) uint32_t buf[4];
-    uint32_t* dst = row + x;
-    if (n < 4) {
-      std::copy(dst, dst + n, buf);
-      dst = buf;
+// centre, clamp(r - d + 0.5, 0, 1) for the outer circle minus the same for the hole. The
+// constants are set up once per circle.
+class Rim {
+ public:
+  Rim(const Circle& c, uint32_t color)
+      : outer_(_mm_set1_ps(c.outer + 0.5f)),
+        inner_(_mm_set1_ps(c.inner + 0.5f)),
+        col_(_mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _mm_setzero_si128())),
+        cx_(c.cx) {}
+
+  __attribute__((always_inline)) void operator()(uint32_t* row, int x, int xEnd, float dy2) const {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128i izero = _mm_setzero_si128();
+    const __m128 dy2v = _mm_set1_ps(dy2);
+    for (; x < xEnd; x += 4) {
+      int n = std::min(4, xEnd - x);
+      __m128 dx = _mm_add_ps(_mm_set1_ps(float(x) + 0.5f - cx_), _mm_set_ps(3, 2, 1, 0));
+      __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
+      __m128 co = _mm_min_ps(_mm_max_ps(_mm_sub_ps(outer_, d), zero), one);
+      __m128 ci = _mm_min_ps(_mm_max_ps(_mm_sub_ps(inner_, d), zero), one);
+      __m128 f = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(co, ci), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+      __m128i cov = _mm_cvttps_epi32(f);
+      cov = _mm_packs_epi32(cov, cov);  // 16-bit: lanes 0..3 = pixels 0..3
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, izero)) == 0xFFFF) continue;
+      alignas(16) uint32_t buf[4];
+      uint32_t* dst = row + x;
+      if (n < 4) {
+        for (int i = 0; i < n; ++i) buf[i] = dst[i];
+        dst = buf;
+      }
+      __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+      __m128i pc = _mm_unpacklo_epi16(cov, cov);  // pixel i's coverage in lanes 2i, 2i+1
+      __m128i c01 = _mm_unpacklo_epi32(pc, pc), c23 = _mm_unpackhi_epi32(pc, pc);
+      __m128i lo = overLanes(div255(_mm_mullo_epi16(col_, c01)), _mm_unpacklo_epi8(px, izero));
+      __m128i hi = overLanes(div255(_mm_mullo_epi16(col_, c23)), _mm_unpackhi_epi8(px, izero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+      if (n < 4) {
+        for (int i = 0; i < n; ++i) row[x + i] = buf[i];
+      }
     }
-    __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i pc = _mm_unpacklo_epi16(cov, cov);  // pixel i's coverage in lanes 2i, 2i+1
-    __m128i c01 = _mm_unpacklo_epi32(pc, pc), c23 = _mm_unpackhi_epi32(pc, pc);
-    __m128i lo = overLanes(div255(_mm_mullo_epi16(col, c01)), _mm_unpacklo_epi8(px, izero));
-    __m128i hi = overLanes(div255(_mm_mullo_epi16(col, c23)), _mm_unpackhi_epi8(px, izero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
-    if (n < 4) std::copy(buf, buf + n, row + x);
   }
-}
+
+ private:
+  __m128 outer_, inner_;
+  __m128i col_;
+  float cx_;
+};
 #else
-void rimPixels(uint32_t* row, int x, int xEnd, const Circle& c, float dy2, uint32_t color) {
-  for (; x < xEnd; ++x) {
-    float dx = float(x) + 0.5f - c.cx;
-    float d = rootOf(dx * dx + dy2);
-    float cov =
-        std::clamp(c.outer - d + 0.5f, 0.0f, 1.0f) - std::clamp(c.inner - d + 0.5f, 0.0f, 1.0f);
-    uint32_t f = uint32_t(cov * 255.0f + 0.5f);
-    if (f) row[x] = blendOver(scalePixel(color, f), row[x]);
+class Rim {
+ public:
+  Rim(const Circle& c, uint32_t color) : c_(c), color_(color) {}
+  void operator()(uint32_t* row, int x, int xEnd, float dy2) const {
+    for (; x < xEnd; ++x) {
+      float dx = float(x) + 0.5f - c_.cx;
+      float d = rootOf(dx * dx + dy2);
+      float cov =
+          std::clamp(c_.outer - d + 0.5f, 0.0f, 1.0f) - std::clamp(c_.inner - d + 0.5f, 0.0f, 1.0f);
+      uint32_t f = uint32_t(cov * 255.0f + 0.5f);
+      if (f) row[x] = blendOver(scalePixel(color_, f), row[x]);
+    }
   }
-}
+
+ private:
+  Circle c_;
+  uint32_t color_;
+};
 #endif
 
 }  // namespace
@@ -111,32 +135,36 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
   float reach = c.outer + 0.5f;
   y0 = std::max(y0, int(std::max(std::floor(c.cy - reach), -1e7f)));
   y1 = std::min(y1, int(std::min(std::ceil(c.cy + reach), 1e7f)));
+  const Rim rim(c, color);
   bool hole = c.inner > 0;
   for (int y = y0; y < y1; ++y) {
     float dy = float(y) + 0.5f - c.cy, dy2 = dy * dy;
     Span any = spanWithin(c.cx, reach, dy2);
     int xa = std::max(any.a, x0), xb = std::min(any.b, x1);
     if (xa >= xb) continue;
+    uint32_t* row = target.row(y);
     // Fully covered: inside the outer rim's inner edge and outside the hole's outer edge.
-    // Zero: inside the hole's inner edge. These pieces are disjoint and in this order.
     Span full = spanWithin(c.cx, c.outer - 0.5f, dy2);
     Span touch = hole ? spanWithin(c.cx, c.inner + 0.5f, dy2) : Span{};
-    Span left = full, right{}, zero{};
-    if (!touch.empty()) {
-      left.b = std::min(full.b, touch.a);
-      right = {std::max(full.a, touch.b), full.b};
-      zero = spanWithin(c.cx, c.inner - 0.5f, dy2);
+    if (touch.empty()) {
+      int a = std::clamp(full.a, xa, xb), b = std::clamp(full.b, a, xb);
+      rim(row, xa, a, dy2);
+      blendSpan(row + a, b - a, color);
+      rim(row, b, xb, dy2);
+      continue;
     }
-    uint32_t* row = target.row(y);
+    // Zero: inside the hole's inner edge. The pieces are disjoint and in this order.
+    Span left{full.a, std::min(full.b, touch.a)}, right{std::max(full.a, touch.b), full.b};
+    Span zero = spanWithin(c.cx, c.inner - 0.5f, dy2);
     int x = xa;
     for (auto [s, solid] : {std::pair{left, true}, {zero, false}, {right, true}}) {
       int a = std::clamp(s.a, x, xb), b = std::clamp(s.b, a, xb);
       if (a >= b) continue;
-      rimPixels(row, x, a, c, dy2, color);
+      rim(row, x, a, dy2);
       if (solid) blendSpan(row + a, b - a, color);
       x = b;
     }
-    rimPixels(row, x, xb, c, dy2, color);
+    rim(row, x, xb, dy2);
   }
 }
 
