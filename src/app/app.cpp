@@ -117,6 +117,8 @@ int runProgram(const Options& options) {
 
   GameConfig config;
   config.backgroundColor = kBackground;
+  config.lockstepLoading = options.headless;
+  config.drawEveryTick = !options.headless;
   Game game(config, *platform, *audio, fonts, globalRandom());
   game.setAudioLoader([&audio](const std::string& key, const std::string& path) {
     auto bytes = loadAsset(path);

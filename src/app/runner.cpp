@@ -126,14 +126,15 @@ std::string Runner::run(const ScriptCommand& c) {
     if (!ok) return "store write failed";
   } else if (n == "scene start") {
     if (!ctx_.game.scenes().get(c.args[0])) return "no scene '" + c.args[0] + "'";
-    for (const auto& key : ctx_.game.scenes().activeKeys()) ctx_.game.scenes().stop(key);
+    ctx_.game.scenes().applyPending();  // a scene asked for at start-up counts as running
+    ctx_.game.scenes().stopAll();
     ctx_.game.scenes().start(c.args[0]);
   } else if (n == "console") {
     out_ << (ctx_.console ? ctx_.console(c.rest) : "no console") << "\n";
   } else if (n == "dump") {
     return dump(c);
   } else if (n == "screenshot") {
-    if (ctx_.game.frameCount() == 0) ctx_.game.render();
+    ctx_.game.render();
     if (!writePng(ctx_.game.frame(), c.args[0])) return "cannot write " + c.args[0];
   } else if (n == "audio") {
     if (!ctx_.audio.writeWav(c.args[0])) return "cannot write " + c.args[0];

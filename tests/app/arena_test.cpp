@@ -42,7 +42,7 @@ std::vector<nlohmann::json> dumps(const std::string& script, const std::string& 
 }  // namespace
 
 TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
-  auto d = dumps("frames 3\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
+  auto d = dumps("frames 40\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
                  "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
   ASSERT_EQ(d.size(), 5u);
   EXPECT_EQ(d[0]["scenes"], nlohmann::json({"play"}));
@@ -59,7 +59,7 @@ TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
 }
 
 TEST(Arena, MKeyTogglesMuteAndItsLabel) {
-  auto d = dumps("frames 2\nkey press KeyM\nframes 1\ndump\nkey press KeyM\nframes 1\ndump\n");
+  auto d = dumps("frames 40\nkey press KeyM\nframes 1\ndump\nkey press KeyM\nframes 1\ndump\n");
   ASSERT_EQ(d.size(), 2u);
   EXPECT_TRUE(d[0]["audio"]["muted"]);
   EXPECT_TRUE(d[0]["muteLabelVisible"]);

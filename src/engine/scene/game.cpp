@@ -67,7 +67,7 @@ void Game::tick(double deltaMs) {
   input_->endFrame();
   audio_.update();
   for (auto& fn : postTick) fn(deltaMs);
-  render();
+  if (config_.drawEveryTick) render();
 }
 
 void Game::pumpEvents() {

@@ -34,6 +34,10 @@ double sanitizeDelta(double rawMs, double typicalMs);
 
 struct GameConfig {
   Rgb backgroundColor = 0x000000;
+  /// Files load one per frame, waiting for each (headless runs stay frame-exact).
+  bool lockstepLoading = false;
+  /// Draws at the end of every tick; headless runs draw only when asked (render()).
+  bool drawEveryTick = true;
 };
 
 class Game {
@@ -50,6 +54,7 @@ class Game {
   FontLibrary& fonts() { return fonts_; }
   Random& random() { return random_; }
   Platform& platform() { return platform_; }
+  const GameConfig& config() const { return config_; }
 
   /// Loads an audio file into the sound cache; runs on a loader thread.
   void setAudioLoader(Loader::LoadFn fn) { audioLoader_ = std::move(fn); }

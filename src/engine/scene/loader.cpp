@@ -1,6 +1,8 @@
 // Background file loading with game-thread progress reports.
 #include "engine/scene/loader.h"
 
+#include <algorithm>
+
 namespace korv {
 
 Loader::Loader(LoadFn audioLoader) : loadAudio_(std::move(audioLoader)) {}
@@ -34,6 +36,8 @@ void Loader::start() {
 
 bool Loader::poll() {
   if (!running_) return false;
+  if (lockstep_)
+    while (done_.load() < std::min(reported_ + 1, files_.size())) std::this_thread::yield();
   size_t done = done_.load();
   while (reported_ < done) {
     ++reported_;

@@ -24,6 +24,9 @@ class Loader {
 
   void audio(const std::string& key, const std::string& path);
   size_t queued() const { return files_.size(); }
+  /// Lockstep mode (headless runs): each poll waits for the next file, so loading takes the
+  /// same number of frames whatever the machine's speed.
+  void setLockstep(bool on) { lockstep_ = on; }
   /// Starts loading what was queued; complete at once when nothing was.
   void start();
   /// On the game thread: fires progress and, once, complete. True while still loading.
@@ -47,6 +50,7 @@ class Loader {
   std::atomic<size_t> done_{0};
   size_t reported_ = 0;
   bool running_ = false;
+  bool lockstep_ = false;
   mutable std::mutex mutex_;
   std::vector<std::string> failed_;
 };

@@ -20,6 +20,7 @@ Scene* SceneManager::add(std::unique_ptr<Scene> scene, bool start) {
   std::string key = scene->key();
   scene->game_ = &game_;
   scene->loader_ = std::make_unique<Loader>(game_.audioLoader());
+  scene->loader_->setLockstep(game_.config().lockstepLoading);
   Entry& e = entries_[key];
   e.scene = std::move(scene);
   if (start) this->start(key);
@@ -73,6 +74,13 @@ void SceneManager::run(const std::string& key) {
 void SceneManager::stop(const std::string& key) {
   pending_.push_back([this, key] {
     if (Entry* e = find(key)) doStop(*e);
+  });
+}
+
+void SceneManager::stopAll() {
+  pending_.push_back([this] {
+    for (std::string key : std::vector<std::string>(order_))
+      if (Entry* e = find(key)) doStop(*e);
   });
 }
 
@@ -159,7 +167,7 @@ std::vector<Scene*> SceneManager::runningTopFirst() {
 void SceneManager::render(RenderQueue& queue, const Affine& device, float, float) {
   for (auto& key : order_) {
     Entry* e = find(key);
-    if (!e || e->state != State::Running) continue;
+    if (!e || e->state == State::Stopped) continue;  // a loading scene shows its progress
     Scene& s = *e->scene;
     for (GameObject* obj : s.children_.sorted()) {
       if (!obj->visible || !obj->active || obj->alpha <= 0) continue;

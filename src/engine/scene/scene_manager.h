@@ -31,6 +31,8 @@ class SceneManager {
   void restart(const std::string& key);
   void run(const std::string& key);
   void stop(const std::string& key);
+  /// Stops every scene, loading ones included.
+  void stopAll();
   void bringToTop(const std::string& key);
 
   /// Applies pending requests, then updates every running scene, bottom to top.
