@@ -270,5 +270,27 @@ void BM_ArenaRasterOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ArenaRasterOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 500 translucent halos, one thread. Arg 1: analytic discs; 0: contours (a world that is
+// not quite a similarity keeps the polygon path).
+void BM_Halos(benchmark::State& state) {
+  RenderQueue q;
+  q.setThreadCount(1);
+  ShapeRecorder g;
+  std::vector<Enemy> list = makeEnemies();
+  for (const Enemy& e : list) {
+    g.fillStyle(kColor[e.type], 0.18f);
+    g.fillCircle(e.x, e.y, kRadius[e.type] + 6);
+  }
+  Affine world = state.range(0) ? Affine{} : Affine::scale(1, 1.00001f);
+  Image target;
+  q.begin(kWidth, kHeight, 0x000000);
+  g.submit(q, world, 1);
+  for (auto _ : state) {
+    q.flush(target);
+    benchmark::DoNotOptimize(target.pixels[0]);
+  }
+}
+BENCHMARK(BM_Halos)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace korv
