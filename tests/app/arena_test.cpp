@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -76,4 +77,22 @@ TEST(Arena, StoredMasterVolumeIsTheNextRunsVolumeAndMuteIsNotStored) {
   ASSERT_EQ(d.size(), 1u);
   EXPECT_FLOAT_EQ(d[0]["audio"]["masterVolume"].get<float>(), 0.25f);
   EXPECT_FALSE(d[0]["audio"]["muted"]);
+}
+
+TEST(Arena, ScreenshotEdgesAreAntialiased) {
+  fs::path shot = fs::temp_directory_path() / ("korv-aa-" + std::to_string(::getpid()) + ".png");
+  dumps("frames 40\nkey press KeyM\ntest enemy brute 300 300\nframes 1\nscreenshot " +
+        shot.string() + "\n");
+  auto img = korv::readPng(shot.string());
+  ASSERT_TRUE(img);
+  auto distinct = [&](int x0, int x1, int y0, int y1) {
+    std::set<uint32_t> colors;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) colors.insert(img->at(x, y) & 0xFFFFFF);
+    return colors.size();
+  };
+  // A brute's hexagon with its outlines: aliased edges would give a handful of shades.
+  EXPECT_GT(distinct(270, 330, 270, 330), 40u);
+  // The glowing "MUTED" label: glyph edges and glow fall off through many shades of red.
+  EXPECT_GT(distinct(img->width - 150, img->width - 40, 30, 66), 40u);
 }
