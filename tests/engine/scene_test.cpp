@@ -2,6 +2,8 @@
 // headless platform.
 #include <gtest/gtest.h>
 
+#include "support/headless_game.h"
+
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
 #include "engine/display/container.h"
@@ -33,11 +35,10 @@ struct Probe : Scene {
 };
 
 struct Fixture : ::testing::Test {
-  std::unique_ptr<Platform> platform = createHeadlessPlatform(64, 48);
-  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
-  FontLibrary fonts;
-  Random random{1};
-  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  test::HeadlessGame headless{64, 48, 1};
+  std::unique_ptr<Platform>& platform = headless.platform;
+  std::unique_ptr<AudioEngine>& audio = headless.audio;
+  Game& game = headless.game;
 };
 
 }  // namespace
@@ -126,9 +127,11 @@ TEST_F(Fixture, PointerDownReachesTheTopmostInteractiveObject) {
 
 TEST_F(Fixture, FrameHasTheViewSizeAndFollowsResize) {
   game.tick(16);
+  game.render();
   EXPECT_EQ(game.frame().width, 64);
   platform->resize(30, 20);
   game.tick(16);
+  game.render();
   EXPECT_EQ(game.frame().width, 30);
   EXPECT_EQ(game.frame().height, 20);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/headless_game.h"
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -38,11 +40,10 @@ std::vector<float> sine(double hz, float amp) {
 }
 
 struct MusicTest : ::testing::Test {
-  std::unique_ptr<Platform> platform = createHeadlessPlatform(64, 48);
-  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
-  FontLibrary fonts;
-  Random random{1};
-  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  test::HeadlessGame headless{64, 48, 1};
+  std::unique_ptr<Platform>& platform = headless.platform;
+  std::unique_ptr<AudioEngine>& audio = headless.audio;
+  Game& game = headless.game;
   MusicDirector& m = musicDirector();
 
   void SetUp() override {

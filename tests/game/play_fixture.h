@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "support/headless_game.h"
+
 #include <memory>
 
 #include "engine/audio/audio_engine.h"
@@ -24,11 +26,10 @@ struct BootProbe : Scene {
 };
 
 struct PlayFixture : ::testing::Test {
-  std::unique_ptr<Platform> platform = createHeadlessPlatform(960, 720);
-  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
-  FontLibrary fonts;
-  Random random{7};
-  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  test::HeadlessGame headless{960, 720, 7};
+  std::unique_ptr<Platform>& platform = headless.platform;
+  std::unique_ptr<AudioEngine>& audio = headless.audio;
+  Game& game = headless.game;
   PlayScene* play = nullptr;
   BootProbe* boot = nullptr;
 

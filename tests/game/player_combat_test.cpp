@@ -3,6 +3,8 @@
 // enemies; plus the pure shot helpers.
 #include <gtest/gtest.h>
 
+#include "support/headless_game.h"
+
 #include <cmath>
 
 #include "engine/audio/audio_engine.h"
@@ -24,11 +26,10 @@ namespace {
 constexpr double kFrameMs = 1000.0 / 60;
 
 struct Run : ::testing::Test {
-  std::unique_ptr<Platform> platform = createHeadlessPlatform(960, 720);
-  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
-  FontLibrary fonts;
-  Random random{1};
-  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  test::HeadlessGame headless{960, 720, 1};
+  std::unique_ptr<Platform>& platform = headless.platform;
+  std::unique_ptr<AudioEngine>& audio = headless.audio;
+  Game& game = headless.game;
   PlayScene* play = nullptr;
 
   void SetUp() override {

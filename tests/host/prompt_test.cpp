@@ -1,6 +1,8 @@
 // The modal prompt dialog: typing, confirming, cancelling, and the freeze it puts on scenes.
 #include <gtest/gtest.h>
 
+#include "support/headless_game.h"
+
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
 #include "engine/input/input_event.h"
@@ -22,11 +24,10 @@ struct Counter : Scene {
 };
 
 struct PromptTest : ::testing::Test {
-  std::unique_ptr<Platform> platform = createHeadlessPlatform(640, 360);
-  std::unique_ptr<AudioEngine> audio = AudioEngine::createHeadless();
-  FontLibrary fonts;
-  Random random{7};
-  Game game{GameConfig{}, *platform, *audio, fonts, random};
+  test::HeadlessGame headless{640, 360, 7};
+  std::unique_ptr<Platform>& platform = headless.platform;
+  std::unique_ptr<AudioEngine>& audio = headless.audio;
+  Game& game = headless.game;
   PromptDialog prompt{game};
   Counter* scene = static_cast<Counter*>(game.scenes().add(std::make_unique<Counter>(), true));
   std::optional<std::optional<std::string>> answer;
