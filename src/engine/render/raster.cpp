@@ -19,8 +19,8 @@ namespace korv::raster {
 #endif
 
 namespace {
-// Rows are walked in blocks of kBlock cells; untouched blocks are constant spans.
-constexpr int kBlockShift = 3, kBlock = 1 << kBlockShift;
+// Marked cells are turned into pixels kChunk at a time (one SSE register of pixels).
+constexpr int kChunk = 4;
 }  // namespace
 
 #if defined(__SSE2__)
@@ -67,8 +67,9 @@ void Coverage::begin(int x0, int y0, int x1, int y1) {
   y0_ = y0;
   w_ = x1 - x0;
   h_ = y1 - y0;
-  stride_ = (w_ + 2 + kBlock - 1) & ~(kBlock - 1);
-  maskWords_ = (stride_ / kBlock + 63) / 64;
+  // Edges change cells 0..w_+1 but write whole groups of 4 from there (up to w_ + 4).
+  stride_ = (w_ + 12) & ~7;
+  maskWords_ = (w_ + 2 + 63) / 64;
   // The buffers are all zero between items (fill() clears what it reads), so growing only
   // has to append zeros.
   size_t cells = size_t(stride_) * h_, words = size_t(maskWords_) * h_;
@@ -116,21 +117,62 @@ KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
   }
 }
 
-void Coverage::mark(int y, int c0, int c1) {
+inline __attribute__((always_inline)) void Coverage::mark(int y, int c0, int c1) {
   uint64_t* words = mask_.data() + size_t(y) * maskWords_;
-  int b0 = c0 >> kBlockShift, b1 = c1 >> kBlockShift;
-  if ((b0 >> 6) == (b1 >> 6)) {
-    words[b0 >> 6] |= (~uint64_t(0) >> (63 - (b1 - b0))) << (b0 & 63);
+  int w0 = c0 >> 6, w1 = c1 >> 6;
+  uint64_t head = ~uint64_t(0) << (c0 & 63), tail = ~uint64_t(0) >> (63 - (c1 & 63));
+  if (w0 == w1) {
+    words[w0] |= head & tail;
     return;
   }
-  for (int blk = b0; blk <= b1; ++blk) words[blk >> 6] |= uint64_t(1) << (blk & 63);
+  words[w0] |= head;
+  for (int w = w0 + 1; w < w1; ++w) words[w] = ~uint64_t(0);
+  words[w1] |= tail;
 }
 
-// Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`). In
-// each row it crosses, the edge spans [xl, xr] with signed height d; pixel c gains d * (the
-// mean fraction of [c, c+1] right of the edge). With A(v) = mean over the edge of
+// In a row an edge spans [xl, xr] (box-local, >= 0) with signed height d; pixel c gains
+// d * (the mean fraction of [c, c+1] right of the edge). With A(v) = mean over the edge of
 // max(0, v - x) that is F(c) = d * (A(c+1) - A(c)), and the cell stores F(c) - F(c-1) so
-// that a prefix sum along the row gives coverage.
+// that a prefix sum along the row gives coverage. A(v) = (t - xl)^2 / (2 (xr - xl)) +
+// max(0, v - xr) with t = clamp(v, xl, xr); it is 0 up to xl, so cells [floor(xl),
+// ceil(xr)] are the only ones that change.
+static inline void addCells(float* row, int il, int ce, float xl, float xr, float d) {
+#if defined(__SSE2__)
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 vl = _mm_set1_ps(xl), vr = _mm_set1_ps(xr), vd = _mm_set1_ps(d);
+  const __m128 half = _mm_set1_ps(0.5f / std::max(xr - xl, 1e-6f));
+  const __m128 last = _mm_set1_ps(float(ce));
+  __m128 pos = _mm_add_ps(_mm_set1_ps(float(il)), _mm_set_ps(3, 2, 1, 0));
+  __m128 aCarry = zero, fCarry = zero;  // lane 0: A(b) and F(b - 1) for the block at b
+  for (int b = il; b <= ce; b += 4) {
+    __m128 v = _mm_add_ps(pos, one);
+    __m128 t = _mm_sub_ps(_mm_min_ps(_mm_max_ps(v, vl), vr), vl);
+    __m128 av = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(t, t), half), _mm_max_ps(_mm_sub_ps(v, vr), zero));
+    __m128 rot = _mm_shuffle_ps(av, av, _MM_SHUFFLE(2, 1, 0, 3));
+    __m128 f = _mm_sub_ps(av, _mm_move_ss(rot, aCarry));
+    aCarry = rot;
+    __m128 frot = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 0, 3));
+    __m128 delta = _mm_mul_ps(vd, _mm_sub_ps(f, _mm_move_ss(frot, fCarry)));
+    fCarry = frot;
+    // Past ceil(xr) the change is zero but for rounding; untouched cells must stay zero.
+    delta = _mm_and_ps(delta, _mm_cmple_ps(pos, last));
+    _mm_storeu_ps(row + b, _mm_add_ps(_mm_loadu_ps(row + b), delta));
+    pos = _mm_add_ps(pos, _mm_set1_ps(4.0f));
+  }
+#else
+  float half = 0.5f / std::max(xr - xl, 1e-6f), aPrev = 0, fPrev = 0;
+  for (int c = il; c <= ce; ++c) {
+    float v = float(c + 1), t = std::clamp(v, xl, xr) - xl;
+    float av = t * t * half + std::max(v - xr, 0.0f);
+    float f = d * (av - aPrev);
+    row[c] += f - fPrev;
+    fPrev = f;
+    aPrev = av;
+  }
+#endif
+}
+
+// Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`).
 KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
   float w = float(w_);
   auto xAt = [&](float y) { return collapsed ? 0.0f : std::clamp(e.at(y), 0.0f, w); };
@@ -143,27 +185,10 @@ KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) 
     float xl = std::min(x, xn), xr = std::max(x, xn);
     x = xn;
     int ry = y - y0_;
-    float* row = acc_.data() + size_t(ry) * stride_;
-    int il = int(xl);
-    if (xr <= float(il + 1)) {
-      float mid = 0.5f * (xl + xr) - float(il);
-      row[il] += d * (1 - mid);
-      row[il + 1] += d * mid;
-      mark(ry, il, il + 1);
-    } else {
-      float half = 0.5f / (xr - xl), mean = 0.5f * (xl + xr);
-      int ce = int(std::ceil(xr));
-      float aPrev = 0, fPrev = 0;
-      for (int c = il; c <= ce; ++c) {
-        float v = float(c + 1);
-        float av = v <= xl ? 0 : (v >= xr ? v - mean : (v - xl) * (v - xl) * half);
-        float f = d * (av - aPrev);
-        row[c] += f - fPrev;
-        fPrev = f;
-        aPrev = av;
-      }
-      mark(ry, il, ce);
-    }
+    int il = int(xl), ce = int(xr);
+    ce += float(ce) < xr;
+    addCells(acc_.data() + size_t(ry) * stride_, il, ce, xl, xr, d);
+    mark(ry, il, ce);
   }
 }
 
@@ -183,54 +208,42 @@ inline void spanAt(uint32_t* dst, int n, uint32_t color, float run) {
 
 }  // namespace
 
-// Turns the 8 cells of a block into coverage (prefix sum from `run`), zeroes them and blends
-// `color` through that coverage into the first n (<= 8) pixels.
-static inline void blendBlock(uint32_t* dst, float* cell, int n, uint32_t color, float& run) {
-  static_assert(kBlock == 8);
+// Turns kChunk cells into coverage (prefix sum from `run`), zeroes them and blends `color`
+// through that coverage into the first n (<= kChunk) pixels.
+static inline void blendChunk(uint32_t* dst, float* cell, int n, uint32_t color, float& run) {
+  static_assert(kChunk == 4);
 #if defined(__SSE2__)
-  const __m128 zero = _mm_setzero_ps();
-  __m128 a = _mm_loadu_ps(cell), b = _mm_loadu_ps(cell + 4);
-  _mm_storeu_ps(cell, zero);
-  _mm_storeu_ps(cell + 4, zero);
-  auto prefix = [](__m128 v) {
-    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-    return _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-  };
-  a = _mm_add_ps(prefix(a), _mm_set1_ps(run));
-  b = _mm_add_ps(prefix(b), _mm_shuffle_ps(a, a, 0xFF));
-  run = _mm_cvtss_f32(_mm_shuffle_ps(b, b, 0xFF));
+  __m128 a = _mm_loadu_ps(cell);
+  _mm_storeu_ps(cell, _mm_setzero_ps());
+  a = _mm_add_ps(a, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 4)));
+  a = _mm_add_ps(a, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(a), 8)));
+  a = _mm_add_ps(a, _mm_set1_ps(run));
+  run = _mm_cvtss_f32(_mm_shuffle_ps(a, a, 0xFF));
   const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-  auto toCov = [&](__m128 v) {
-    v = _mm_min_ps(_mm_and_ps(v, absMask), one);
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
-  };
-  __m128i cov = _mm_packs_epi32(toCov(a), toCov(b));  // 8 x 16-bit, 0..255
+  a = _mm_min_ps(_mm_and_ps(a, absMask), _mm_set1_ps(1.0f));
+  __m128i c32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
   const __m128i izero = _mm_setzero_si128();
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(cov, izero)) == 0xFFFF) return;
-  if (n == kBlock) {
-    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), izero);
-    __m128i lo = _mm_unpacklo_epi16(cov, cov), hi = _mm_unpackhi_epi16(cov, cov);
-    __m128i pairCov[4] = {_mm_unpacklo_epi32(lo, lo), _mm_unpackhi_epi32(lo, lo),
-                          _mm_unpacklo_epi32(hi, hi), _mm_unpackhi_epi32(hi, hi)};
-    for (int q = 0; q < 2; ++q) {
-      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 4 * q));
-      __m128i s0 = div255(_mm_mullo_epi16(c, pairCov[2 * q]));
-      __m128i s1 = div255(_mm_mullo_epi16(c, pairCov[2 * q + 1]));
-      __m128i r0 = overLanes(s0, _mm_unpacklo_epi8(d, izero));
-      __m128i r1 = overLanes(s1, _mm_unpackhi_epi8(d, izero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * q), _mm_packus_epi16(r0, r1));
-    }
-    return;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(c32, izero)) == 0xFFFF) return;
+  __m128i cov = _mm_packs_epi32(c32, c32);    // 16-bit: lanes 0..3 = pixels 0..3
+  __m128i pc = _mm_unpacklo_epi16(cov, cov);  // pixel i's coverage in lanes 2i, 2i+1
+  __m128i c01 = _mm_unpacklo_epi32(pc, pc), c23 = _mm_unpackhi_epi32(pc, pc);
+  const __m128i col = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), izero);
+  alignas(16) uint32_t buf[kChunk];
+  uint32_t* px = dst;
+  if (n < kChunk) {
+    for (int i = 0; i < n; ++i) buf[i] = dst[i];
+    px = buf;
   }
-  alignas(16) uint16_t c16[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(c16), cov);
-  for (int i = 0; i < n; ++i) {
-    if (c16[i]) dst[i] = blendOver(scalePixel(color, c16[i]), dst[i]);
+  __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  __m128i lo = overLanes(div255(_mm_mullo_epi16(col, c01)), _mm_unpacklo_epi8(d, izero));
+  __m128i hi = overLanes(div255(_mm_mullo_epi16(col, c23)), _mm_unpackhi_epi8(d, izero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(lo, hi));
+  if (n < kChunk) {
+    for (int i = 0; i < n; ++i) dst[i] = buf[i];
   }
 #else
-  float cov[kBlock];
-  for (int i = 0; i < kBlock; ++i) {
+  float cov[kChunk];
+  for (int i = 0; i < kChunk; ++i) {
     run += cell[i];
     cell[i] = 0;
     cov[i] = run;
@@ -242,21 +255,30 @@ static inline void blendBlock(uint32_t* dst, float* cell, int n, uint32_t color,
 #endif
 }
 
-KORV_HOT void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) {
+// Walks the marked cells of a row in order: each marked cell starts a chunk blended pixel by
+// pixel; the unmarked pixels between chunks share the running coverage and are one span.
+KORV_HOT void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) const {
   float run = 0;
   int x = 0;
   for (int wi = 0; wi < maskWords_; ++wi) {
     uint64_t bits = mask[wi];
     mask[wi] = 0;
+    int base = wi * 64;
+    if (x - base >= 64) continue;
+    if (x > base) bits &= ~uint64_t(0) << (x - base);
     while (bits) {
-      int bs = (wi * 64 + std::countr_zero(bits)) * kBlock;
-      bits &= bits - 1;
-      spanAt(dst + x, std::min(bs, w_) - x, color, run);
-      blendBlock(dst + bs, row + bs, std::min(kBlock, w_ - bs), color, run);
-      x = bs + kBlock;
+      int c = base + std::countr_zero(bits);
+      if (c >= w_) break;
+      spanAt(dst + x, c - x, color, run);
+      blendChunk(dst + c, row + c, std::min(kChunk, w_ - c), color, run);
+      x = c + kChunk;
+      int skip = x - base;
+      bits = skip >= 64 ? 0 : bits & (~uint64_t(0) << skip);
     }
   }
-  if (x < w_) spanAt(dst + x, w_ - x, color, run);
+  spanAt(dst + x, w_ - x, color, run);
+  // Cells at and past the box edge hold writes no pixel reads; clear them for the next item.
+  std::fill(row + w_, row + w_ + kChunk, 0.0f);
 }
 
 KORV_HOT void Coverage::fill(Image& target, uint32_t color) {

@@ -1,7 +1,8 @@
 // The coverage rasteriser behind RenderQueue: signed-area accumulation per cell over an
 // item's clipped box, then a per-row prefix sum that turns it into antialiased coverage
 // (non-zero winding, clamped to 1) and blends premultiplied source-over into a target.
-// Rows are walked in small blocks; blocks no edge touched are filled as constant spans.
+// Every cell an edge touched is marked in a per-row bit mask; a row blends its marked cells
+// pixel by pixel and the runs between them as constant spans (or skips them when empty).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -46,11 +47,11 @@ class Coverage {
   };
   void line(const Edge& e, float y0, float y1, bool collapsed);
   void mark(int y, int c0, int c1);
-  void fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color);
+  void fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) const;
 
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
   int stride_ = 0;     // floats per row, a multiple of 16
-  int maskWords_ = 0;  // 64-bit mask words per row, one bit per block
+  int maskWords_ = 0;  // 64-bit mask words per row, one bit per cell
   std::vector<float> acc_;
   std::vector<uint64_t> mask_;
 };
