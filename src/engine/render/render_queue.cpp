@@ -134,6 +134,8 @@ struct RenderQueue::Impl {
   size_t useSnap = 0;   // this flush: items [0, useSnap) come from the snapshot
   size_t takeSnap = 0;  // this flush: snapshot the pixels after this many items (0 = none)
 
+  std::vector<std::vector<uint32_t>> bandItems;  // per band: the items touching it, in order
+
   std::unique_ptr<Pool> pool;
   std::vector<raster::Coverage> scratch;  // one per thread
   std::atomic<int> nextBand{0};
@@ -167,7 +169,9 @@ struct RenderQueue::Impl {
   bool sameAsPrevious(size_t i) const;
   size_t staticPrefix() const;
   void planSnapshot();
-  size_t firstItem(int by0, int by1, size_t limit, bool& covered) const;
+  void binItems();
+  size_t firstItem(const std::vector<uint32_t>& list, int by0, int by1, size_t limit,
+                   bool& covered) const;
   void copyRows(Image& to, const Image& from, int y0, int y1);
   void renderBand(int band, raster::Coverage& cov);
   void renderFill(const Item& it, int y0, int y1, raster::Coverage& cov);
@@ -280,14 +284,28 @@ void RenderQueue::Impl::renderFill(const Item& it, int y0, int y1, raster::Cover
   cov.fill(img, it.color);
 }
 
-// Index of the last opaque rectangle before `limit` covering the whole band (nothing before
-// it shows), or 0 with covered = false.
-size_t RenderQueue::Impl::firstItem(int by0, int by1, size_t limit, bool& covered) const {
-  for (size_t i = std::min(limit, items.size()); i-- > 0;) {
+// Sorts the items into the bands they touch, so a band walks only its own.
+void RenderQueue::Impl::binItems() {
+  int bands = (height + bandHeight - 1) / bandHeight;
+  if (bandItems.size() < size_t(bands)) bandItems.resize(size_t(bands));
+  for (auto& list : bandItems) list.clear();
+  for (size_t i = 0; i < items.size(); ++i) {
     const Item& it = items[i];
+    int b0 = std::max(it.y0, 0) / bandHeight, b1 = std::min(it.y1 - 1, height - 1) / bandHeight;
+    for (int b = b0; b <= b1; ++b) bandItems[size_t(b)].push_back(uint32_t(i));
+  }
+}
+
+// Position in `list` of the last opaque rectangle before item `limit` covering the whole
+// band (nothing before it shows), or 0 with covered = false.
+size_t RenderQueue::Impl::firstItem(const std::vector<uint32_t>& list, int by0, int by1,
+                                    size_t limit, bool& covered) const {
+  size_t n = size_t(std::lower_bound(list.begin(), list.end(), uint32_t(limit)) - list.begin());
+  for (size_t k = n; k-- > 0;) {
+    const Item& it = items[list[k]];
     if (it.opaqueRect && it.x0 <= 0 && it.x1 >= width && it.y0 <= by0 && it.y1 >= by1) {
       covered = true;
-      return i;
+      return k;
     }
   }
   covered = false;
@@ -300,20 +318,25 @@ void RenderQueue::Impl::copyRows(Image& to, const Image& from, int y0, int y1) {
 
 void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
   int by0 = band * bandHeight, by1 = std::min(height, by0 + bandHeight);
+  const std::vector<uint32_t>& list = bandItems[size_t(band)];
   bool covered = false;
   // While taking a snapshot, the state after takeSnap items must really be built.
-  size_t first = firstItem(by0, by1, takeSnap ? takeSnap : items.size(), covered);
-  if (useSnap && first < useSnap) {
+  size_t first = firstItem(list, by0, by1, takeSnap ? takeSnap : items.size(), covered);
+  if (useSnap && (!covered || list[first] < useSnap)) {
     copyRows(*target, snapshot, by0, by1);
-    first = useSnap;
+    first = size_t(std::lower_bound(list.begin(), list.end(), uint32_t(useSnap)) - list.begin());
   } else if (!covered) {
     for (int y = by0; y < by1; ++y) std::fill(target->row(y), target->row(y) + width, clear);
   }
-  for (size_t i = first; i < items.size(); ++i) {
-    if (i == takeSnap && takeSnap) copyRows(snapshot, *target, by0, by1);
+  bool snapDone = takeSnap == 0;
+  for (size_t k = first; k < list.size(); ++k) {
+    size_t i = list[k];
+    if (!snapDone && i >= takeSnap) {
+      copyRows(snapshot, *target, by0, by1);
+      snapDone = true;
+    }
     const Item& it = items[i];
     int y0 = std::max(it.y0, by0), y1 = std::min(it.y1, by1);
-    if (y0 >= y1) continue;
     if (it.isImage) {
       const ImageDraw& d = images[it.image];
       raster::drawImage(*target, *d.image, d.m, d.alpha, it.x0, y0, it.x1, y1);
@@ -323,7 +346,7 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
       renderFill(it, y0, y1, cov);
     }
   }
-  if (takeSnap && takeSnap == items.size()) copyRows(snapshot, *target, by0, by1);
+  if (!snapDone) copyRows(snapshot, *target, by0, by1);
 }
 
 // Item i (a fill) is the same as the previous frame's item i, assuming all before it are.
@@ -484,6 +507,7 @@ void RenderQueue::flush(Image& target) {
   }
   if (q.width == 0 || q.height == 0) return;
   q.planSnapshot();
+  q.binItems();
   q.target = &target;
   q.nextBand.store(0, std::memory_order_relaxed);
   q.pool->run(&Impl::work, &q);
