@@ -117,8 +117,8 @@ KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
   }
 }
 
-inline __attribute__((always_inline)) void Coverage::mark(int y, int c0, int c1) {
-  uint64_t* words = mask_.data() + size_t(y) * maskWords_;
+// Marks cells c0..c1 of one row.
+static inline void markCells(uint64_t* words, int c0, int c1) {
   int w0 = c0 >> 6, w1 = c1 >> 6;
   uint64_t head = ~uint64_t(0) << (c0 & 63), tail = ~uint64_t(0) >> (63 - (c1 & 63));
   if (w0 == w1) {
@@ -174,21 +174,27 @@ static inline void addCells(float* row, int il, int ce, float xl, float xr, floa
 
 // Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`).
 KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
+  int yBegin = int(std::floor(y0)), yEnd = int(std::ceil(y1));
+  float* row = acc_.data() + size_t(yBegin - y0_) * stride_;
+  uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * maskWords_;
+  if (collapsed) {  // the whole height of the edge in the row lands in cell 0
+    for (int y = yBegin; y < yEnd; ++y, row += stride_, mask += maskWords_) {
+      row[0] += (std::min(float(y + 1), y1) - std::max(float(y), y0)) * e.dir;
+      mask[0] |= 1;
+    }
+    return;
+  }
   float w = float(w_);
-  auto xAt = [&](float y) { return collapsed ? 0.0f : std::clamp(e.at(y), 0.0f, w); };
-  int yEnd = int(std::ceil(y1));
-  float x = xAt(y0);  // the edge's x at the top of the current row (kept from the last row)
-  for (int y = int(std::floor(y0)); y < yEnd; ++y) {
+  float x = std::clamp(e.at(y0), 0.0f, w);  // the edge's x at the top of the current row
+  for (int y = yBegin; y < yEnd; ++y, row += stride_, mask += maskWords_) {
     float yt = std::max(float(y), y0), yb = std::min(float(y + 1), y1);
-    float xn = xAt(yb);
-    float d = (yb - yt) * e.dir;
+    float xn = std::clamp(e.at(yb), 0.0f, w);
     float xl = std::min(x, xn), xr = std::max(x, xn);
     x = xn;
-    int ry = y - y0_;
     int il = int(xl), ce = int(xr);
     ce += float(ce) < xr;
-    addCells(acc_.data() + size_t(ry) * stride_, il, ce, xl, xr, d);
-    mark(ry, il, ce);
+    addCells(row, il, ce, xl, xr, (yb - yt) * e.dir);
+    markCells(mask, il, ce);
   }
 }
 

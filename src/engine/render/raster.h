@@ -46,7 +46,6 @@ class Coverage {
     float at(float yy) const { return x + (yy - y) * dxdy; }
   };
   void line(const Edge& e, float y0, float y1, bool collapsed);
-  void mark(int y, int c0, int c1);
   void fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) const;
 
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
