@@ -69,13 +69,37 @@ Vec2 normalOf(Vec2 d) {
   return {-d.y, d.x};
 }
 
-// A closed convex outline with miter joins is exactly the ring between its two offset
-// polygons: two contours instead of a quad and a wedge per corner. False when the outline
-// is not convex, winds more than once, needs a bevel, or the inner offset would fold.
-bool convexRing(Mesh& mesh, const Polyline& pl, float hw, const Affine& m) {
+// True when two segments cross or touch (collinear overlaps included).
+bool segmentsMeet(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+  float o1 = cross(b - a, c - a), o2 = cross(b - a, d - a);
+  float o3 = cross(d - c, a - c), o4 = cross(d - c, b - c);
+  return o1 * o2 <= 0 && o3 * o4 <= 0;
+}
+
+// True when no two non-adjacent edges of the closed polygon p[i] + side * off[i] meet.
+bool offsetIsSimple(const Polyline& pl, const std::vector<Vec2>& off, float side) {
+  size_t n = pl.pts.size();
+  auto at = [&](size_t i) { return pl.pts[i % n] + off[i % n] * side; };
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // neighbours through the closing edge
+      if (segmentsMeet(at(i), at(i + 1), at(j), at(j + 1))) return false;
+    }
+  }
+  return true;
+}
+
+// A closed outline with miter joins is exactly the ring between its two offset polygons
+// when both are simple and every offset edge keeps its direction: two contours instead of a
+// quad and a wedge per corner (and no overlapping pieces to count twice in a pixel). False
+// when the outline winds other than once, needs a bevel, or an offset folds or crosses
+// itself; the pieces are used then.
+bool ringOutline(Mesh& mesh, const Polyline& pl, float hw, const Affine& m) {
+  constexpr size_t kMaxConcave = 32;  // the crossing test is quadratic
   size_t n = pl.pts.size();
   if (n < 3) return false;
   float turnSign = 0, turning = 0;
+  bool convex = true;
   thread_local std::vector<Vec2> offsets;
   offsets.clear();
   for (size_t i = 0; i < n; ++i) {
@@ -83,7 +107,7 @@ bool convexRing(Mesh& mesh, const Polyline& pl, float hw, const Affine& m) {
     float c = cross(dPrev, dNext);
     if (std::fabs(c) > 1e-6f) {
       if (turnSign == 0) turnSign = c > 0 ? 1.0f : -1.0f;
-      if (c * turnSign < 0) return false;
+      if (c * turnSign < 0) convex = false;
     }
     turning += std::atan2(c, dot(dPrev, dNext));
     Vec2 mid = normalOf(dPrev) + normalOf(dNext);
@@ -91,11 +115,16 @@ bool convexRing(Mesh& mesh, const Polyline& pl, float hw, const Affine& m) {
     if (len2 * kMiterLimit * kMiterLimit < 4.0f) return false;
     offsets.push_back(mid * (2.0f * hw / len2));
   }
-  if (std::fabs(turning) > 2 * kPi + 0.1f) return false;
-  for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
-    Vec2 inner = (pl.pts[j] - offsets[j]) - (pl.pts[i] - offsets[i]);
-    if (dot(inner, pl.dirs[i]) <= 0) return false;
+  if (std::fabs(std::fabs(turning) - 2 * kPi) > 0.1f) return false;
+  if (!convex && n > kMaxConcave) return false;
+  for (float side : {-1.0f, 1.0f}) {
+    if (convex && side > 0) continue;  // a convex outline's outer offset cannot fold
+    for (size_t i = 0; i < n; ++i) {
+      size_t j = (i + 1) % n;
+      Vec2 edge = (pl.pts[j] + offsets[j] * side) - (pl.pts[i] + offsets[i] * side);
+      if (dot(edge, pl.dirs[i]) <= 0) return false;
+    }
+    if (!convex && !offsetIsSimple(pl, offsets, side)) return false;
   }
   uint32_t start = uint32_t(mesh.points.size());
   for (size_t i = 0; i < n; ++i) mesh.points.push_back(m.apply(pl.pts[i] + offsets[i]));
@@ -185,7 +214,7 @@ void strokePolyline(Mesh& mesh, std::span<const Vec2> pts, bool closed, float wi
   if (n < 2) return;
   if (n == 2) closed = false;
   if (!closed) pl.dirs.resize(n - 1);
-  if (closed && convexRing(mesh, pl, hw, m)) return;
+  if (closed && ringOutline(mesh, pl, hw, m)) return;
   size_t segs = pl.dirs.size();
   for (size_t i = 0; i < segs; ++i) {
     Vec2 p0 = pl.pts[i], p1 = pl.pts[(i + 1) % n], off = normalOf(pl.dirs[i]) * hw;
