@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace korv::raster {
 
@@ -42,13 +45,43 @@ inline __m128i overLanes(__m128i src, __m128i dst) {
 }  // namespace
 #endif
 
-KORV_HOT void blendSpan(uint32_t* dst, int n, uint32_t src) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KORV_HAS_AVX2_SPAN 1
+namespace {
+// Constant source over 8 pixels a step; returns how many pixels it did (a multiple of 8).
+__attribute__((target("avx2"))) int blendSpanAvx2(uint32_t* dst, int n, uint32_t src,
+                                                  uint32_t inv) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(src)), zero);
+  const __m256i k = _mm256_set1_epi16(short(inv)), bias = _mm256_set1_epi16(128);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    // s + d * inv / 255 (rounded) on 16-bit lanes, low and high pixel pairs of each lane.
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k), bias);
+    __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k), bias);
+    __m256i lo =
+        _mm256_add_epi16(s, _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8));
+    __m256i hi =
+        _mm256_add_epi16(s, _mm256_srli_epi16(_mm256_add_epi16(y, _mm256_srli_epi16(y, 8)), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+}  // namespace
+#endif
+
+void blendSpan(uint32_t* dst, int n, uint32_t src) {
   uint32_t inv = 255 - (src >> 24);
   if (inv == 0) {
     std::fill(dst, dst + n, src);
     return;
   }
   int i = 0;
+#if defined(KORV_HAS_AVX2_SPAN)
+  if (kAvx2 && n >= 8) i = blendSpanAvx2(dst, n, src, inv);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
