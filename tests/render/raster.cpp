@@ -2,6 +2,7 @@
 // threads, image draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -88,6 +89,71 @@ TEST(Raster, TotalCoverageEqualsPolygonArea) {
     c.poly({a, b, d});
     c.flush();
     EXPECT_NEAR(c.coverageSum(), area, 0.5 + area * 0.01) << i;
+  }
+}
+
+// Non-zero winding number of point p for closed contours (ends as in fillPolygons).
+int windingAt(const std::vector<Vec2>& pts, const std::vector<uint32_t>& ends, Vec2 p) {
+  int wn = 0;
+  uint32_t start = 0;
+  for (uint32_t end : ends) {
+    for (uint32_t i = start; i < end; ++i) {
+      Vec2 a = pts[i], b = pts[i + 1 < end ? i + 1 : start];
+      float side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+      if (a.y <= p.y && b.y > p.y && side > 0) ++wn;
+      if (a.y > p.y && b.y <= p.y && side < 0) --wn;
+    }
+    start = end;
+  }
+  return wn;
+}
+
+// Small shapes of the kinds a frame is full of, each pixel against 16 x 16 point samples:
+// a triangle, a sliver, a hexagon, a ring (hole wound backwards), a shallow sliver wider
+// than one 64-cell mask word, one cut by the frame's left side. Bands of 5 rows cut them.
+TEST(Raster, SmallShapesMatchSupersampledCoverage) {
+  auto hexagon = [](Vec2 c, float r, float rot, bool reverse) {
+    std::vector<Vec2> p;
+    for (int k = 0; k < 6; ++k) {
+      float a = rot + float(reverse ? 5 - k : k) * kPi / 3;
+      p.push_back(c + Vec2{std::cos(a), std::sin(a)} * r);
+    }
+    return p;
+  };
+  std::vector<Vec2> ring = hexagon({40.3f, 20.6f}, 11, 0.4f, false);
+  for (Vec2 p : hexagon({40.3f, 20.6f}, 8.7f, 0.4f, true)) ring.push_back(p);
+  struct Case {
+    const char* name;
+    std::vector<Vec2> pts;
+    std::vector<uint32_t> ends;
+  };
+  const Case cases[] = {
+      {"triangle", {{10.2f, 3.7f}, {21.9f, 14.1f}, {4.4f, 19.8f}}, {3}},
+      {"sliver", {{30.1f, 2.2f}, {31.4f, 2.9f}, {26.3f, 36.6f}}, {3}},
+      {"hexagon", hexagon({20.5f, 27.3f}, 9.6f, 0.3f, false), {6}},
+      {"ring", ring, {6, 12}},
+      {"wide", {{1.3f, 30.2f}, {150.7f, 33.9f}, {149.2f, 35.1f}}, {3}},
+      {"cut", {{-9.3f, 4.1f}, {12.6f, 9.8f}, {-3.3f, 38.7f}}, {3}},
+  };
+  for (const Case& k : cases) {
+    Canvas c(160, 40);
+    c.q.setBandHeight(5);
+    c.q.fillPolygons(k.pts, k.ends, 0xFFFFFF, 1);
+    const Image& im = c.flush();
+    double worst = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 160; ++x) {
+        int inside = 0;
+        for (int sy = 0; sy < 16; ++sy) {
+          for (int sx = 0; sx < 16; ++sx) {
+            Vec2 p{float(x) + (float(sx) + 0.5f) / 16, float(y) + (float(sy) + 0.5f) / 16};
+            inside += windingAt(k.pts, k.ends, p) != 0;
+          }
+        }
+        worst = std::max(worst, std::fabs(red(im.at(x, y)) / 255.0 - inside / 256.0));
+      }
+    }
+    EXPECT_LT(worst, 0.04) << k.name;
   }
 }
 

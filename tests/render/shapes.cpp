@@ -116,6 +116,9 @@ TEST(Stroke, OverlapsBlendOnce) {
         r.lineStyle(9, 0xFFFFFF, 0.5f);
         r.strokeCircle(20, 20, 8);
       },
+      [](ShapeRecorder& r) {  // an arrowhead: one reflex corner, drawn as an offset ring
+        r.strokePoints({{{36, 20}, {6, 6}, {14, 20}, {6, 34}}}, true);
+      },
       [](ShapeRecorder& r) {
         r.beginPath();
         r.moveTo(5, 30);
@@ -143,6 +146,16 @@ TEST(Stroke, RingHasAHole) {
   EXPECT_EQ(red(im.at(20, 20)), 0u);
   EXPECT_EQ(red(im.at(20, 8)), 255u);
   EXPECT_EQ(red(im.at(20, 4)), 0u);
+}
+
+TEST(Stroke, ConcaveOutlineKeepsItsNotchAndInterior) {
+  Image im = draw([](ShapeRecorder& r) {
+    r.strokePoints({{{36, 20}, {6, 6}, {14, 20}, {6, 34}}}, true);
+  });
+  EXPECT_EQ(red(im.at(20, 20)), 0u);    // inside the outline
+  EXPECT_EQ(red(im.at(8, 20)), 0u);     // in the notch, outside the shape
+  EXPECT_EQ(red(im.at(13, 20)), 255u);  // around the reflex corner
+  EXPECT_EQ(red(im.at(35, 20)), 255u);  // near the tip
 }
 
 TEST(Stroke, HexagonOutlineIsAntialiased) {
