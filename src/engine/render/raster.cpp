@@ -95,7 +95,8 @@ void blendSpan(uint32_t* dst, int n, uint32_t src) {
   for (; i < n; ++i) dst[i] = src + scalePixel(dst[i], inv);
 }
 
-void Coverage::begin(int x0, int y0, int x1, int y1) {
+void Coverage::begin(int x0, int y0, int x1, int y1, int slack) {
+  slack_ = std::clamp(slack, 0, kChunk - 1);
   x0_ = x0;
   y0_ = y0;
   w_ = x1 - x0;
@@ -309,7 +310,7 @@ KORV_HOT void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint3
       int c = base + std::countr_zero(bits);
       if (c >= w_) break;
       spanAt(dst + x, c - x, color, run);
-      blendChunk(dst + c, row + c, std::min(kChunk, w_ - c), color, run);
+      blendChunk(dst + c, row + c, std::min(kChunk, w_ + slack_ - c), color, run);
       x = c + kChunk;
       int skip = x - base;
       bits = skip >= 64 ? 0 : bits & (~uint64_t(0) << skip);

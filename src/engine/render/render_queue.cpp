@@ -27,6 +27,7 @@ struct Item {
   bool isImage = false;
   bool isCircle = false;               // an analytic disc or ring (see circle)
   bool opaqueRect = false;             // an axis-aligned, pixel-exact, opaque rectangle
+  uint8_t slack = 0;                   // pixels right of the box inside the clip (max 3)
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // clipped device box, exclusive ends
   uint32_t color = 0;                  // premultiplied
   uint32_t pointBegin = 0, contourBegin = 0, contourEnd = 0;
@@ -206,6 +207,8 @@ void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint3
     it.y0 = std::max(cy0, int(std::max(std::floor(minY), -1e6f)));
     it.x1 = std::min(cx1, int(std::min(std::ceil(maxX), 1e6f)));
     it.y1 = std::min(cy1, int(std::min(std::ceil(maxY), 1e6f)));
+    // A shape not cut on the right has no coverage right of its box.
+    if (float(it.x1) >= std::ceil(maxX)) it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
   }
   if (!finite || !(it.x0 < it.x1 && it.y0 < it.y1)) {
     points.resize(it.pointBegin);
@@ -268,7 +271,7 @@ void RenderQueue::Impl::renderFill(const Item& it, int y0, int y1, raster::Cover
     for (int y = y0; y < y1; ++y) std::fill(img.row(y) + it.x0, img.row(y) + it.x1, it.color);
     return;
   }
-  cov.begin(it.x0, y0, it.x1, y1);
+  cov.begin(it.x0, y0, it.x1, y1, it.slack);
   uint32_t start = it.pointBegin;
   for (uint32_t c = it.contourBegin; c < it.contourEnd; ++c) {
     uint32_t end = contourEnds[c];
