@@ -120,3 +120,16 @@ TEST(Runner, StoreSurvivesIntoTheNextRunWithTheSameDataDir) {
   RunResult cleared = runHeadless("store clear\ndump\n", args);
   EXPECT_TRUE(nlohmann::json::parse(cleared.out)["store"].empty());
 }
+
+TEST(Program, WithoutADisplayItSaysHowToRunAndExitsWith101) {
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                    std::string(KORV_BINARY_DIR) + "/korvanite --data-dir " +
+                    tempDir("nodisplay").string() + " 2>&1";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  int status = pclose(p);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 101) << out;
+  EXPECT_NE(out.find("xvfb-run"), std::string::npos) << out;
+}

@@ -18,7 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kDeviceFrames = 1024;
+// Retries back off from 3 s to a minute: each failed open costs the frame a few ms and the
+// system's audio library may log every attempt.
 constexpr auto kRetryInterval = std::chrono::seconds(3);
+constexpr auto kMaxRetryInterval = std::chrono::seconds(60);
 // Longest stretch the silent fallback mixes in one go (a stalled frame must not cost seconds).
 constexpr double kMaxSilentMs = 250;
 
@@ -54,7 +57,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   void tryOpen() {
-    nextTry_ = Clock::now() + kRetryInterval;
+    nextTry_ = Clock::now() + retryInterval_;
     if (!subsystemUp_) subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (subsystemUp_) {
       SDL_AudioSpec want{};
@@ -73,9 +76,11 @@ class SdlAudioDevice : public AudioDevice {
         std::fprintf(stderr, "[audio] no output device (%s); running silent, will retry\n",
                      SDL_GetError());
       warned_ = true;
+      retryInterval_ = std::min<Clock::duration>(retryInterval_ * 2, kMaxRetryInterval);
       return;
     }
     warned_ = false;
+    retryInterval_ = kRetryInterval;
     SDL_PauseAudioDevice(device_, 0);
   }
 
@@ -102,6 +107,7 @@ class SdlAudioDevice : public AudioDevice {
   bool warned_ = false;
   Clock::time_point lastTick_;
   Clock::time_point nextTry_;
+  Clock::duration retryInterval_ = kRetryInterval;
   double carry_ = 0;
 };
 

@@ -30,6 +30,14 @@ class SdlPlatform : public Platform {
       error = std::string("cannot open a display: ") + SDL_GetError();
       return false;
     }
+    // Without a display SDL may fall back to a driver that shows nothing; that is no window.
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        !(asked && driver == asked)) {
+      error = "no display (SDL found only the '" + driver + "' video driver)";
+      return false;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                s.width, s.height, flags);
