@@ -71,12 +71,15 @@ class Rim {
         col_(_mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _mm_setzero_si128())),
         cx_(c.cx) {}
 
-  __attribute__((always_inline)) void operator()(uint32_t* row, int x, int xEnd, float dy2) const {
+  // Pixels up to `limit` (the box end) past xEnd may be blended too: their coverage comes
+  // from the same formula, so a last chunk of four may run past xEnd when it fits.
+  __attribute__((always_inline)) void operator()(uint32_t* row, int x, int xEnd, float dy2,
+                                                 int limit) const {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128i izero = _mm_setzero_si128();
     const __m128 dy2v = _mm_set1_ps(dy2);
     for (; x < xEnd; x += 4) {
-      int n = std::min(4, xEnd - x);
+      int n = x + 4 <= limit ? 4 : xEnd - x;
       __m128 dx = _mm_add_ps(_mm_set1_ps(float(x) + 0.5f - cx_), _mm_set_ps(3, 2, 1, 0));
       __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2v));
       __m128 co = _mm_min_ps(_mm_max_ps(_mm_sub_ps(outer_, d), zero), one);
@@ -112,7 +115,7 @@ class Rim {
 class Rim {
  public:
   Rim(const Circle& c, uint32_t color) : c_(c), color_(color) {}
-  void operator()(uint32_t* row, int x, int xEnd, float dy2) const {
+  void operator()(uint32_t* row, int x, int xEnd, float dy2, int) const {
     for (; x < xEnd; ++x) {
       float dx = float(x) + 0.5f - c_.cx;
       float d = rootOf(dx * dx + dy2);
@@ -148,9 +151,16 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
     Span touch = hole ? spanWithin(c.cx, c.inner + 0.5f, dy2) : Span{};
     if (touch.empty()) {
       int a = std::clamp(full.a, xa, xb), b = std::clamp(full.b, a, xb);
-      rim(row, xa, a, dy2);
-      blendSpan(row + a, b - a, color);
-      rim(row, b, xb, dy2);
+      // The left rim is rounded up to whole chunks (the extra pixels are fully covered and
+      // the formula gives them exactly that), the right one may run past xb.
+      int a4 = xa + ((a - xa + 3) & ~3);
+      if (a4 >= b) {
+        rim(row, xa, xb, dy2, x1);
+        continue;
+      }
+      rim(row, xa, a4, dy2, a4);
+      blendSpan(row + a4, b - a4, color);
+      rim(row, b, xb, dy2, x1);
       continue;
     }
     // Zero: inside the hole's inner edge. The pieces are disjoint and in this order.
@@ -160,11 +170,11 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
     for (auto [s, solid] : {std::pair{left, true}, {zero, false}, {right, true}}) {
       int a = std::clamp(s.a, x, xb), b = std::clamp(s.b, a, xb);
       if (a >= b) continue;
-      rim(row, x, a, dy2);
+      rim(row, x, a, dy2, a);
       if (solid) blendSpan(row + a, b - a, color);
       x = b;
     }
-    rim(row, x, xb, dy2);
+    rim(row, x, xb, dy2, x1);
   }
 }
 
