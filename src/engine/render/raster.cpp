@@ -227,7 +227,14 @@ KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) 
     x = xn;
     int il = int(xl), ce = int(xr);
     ce += float(ce) < xr;
-    addCells(row, il, ce, xl, xr, (yb - yt) * e.dir);
+    float d = (yb - yt) * e.dir;
+    if (ce - il <= 1) {  // within one pixel: the mean x splits d between two cells
+      float mid = 0.5f * (xl + xr) - float(il);
+      row[il] += d * (1 - mid);
+      row[il + 1] += d * mid;
+    } else {
+      addCells(row, il, ce, xl, xr, d);
+    }
     markCells(mask, il, ce);
   }
 }
