@@ -134,7 +134,9 @@ class Rim {
 
 }  // namespace
 
-void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1) {
+void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1,
+                int slack) {
+  int limit = x1 + std::clamp(slack, 0, 3);
   float reach = c.outer + 0.5f;
   y0 = std::max(y0, int(std::max(std::floor(c.cy - reach), -1e7f)));
   y1 = std::min(y1, int(std::min(std::ceil(c.cy + reach), 1e7f)));
@@ -155,12 +157,12 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
       // the formula gives them exactly that), the right one may run past xb.
       int a4 = xa + ((a - xa + 3) & ~3);
       if (a4 >= b) {
-        rim(row, xa, xb, dy2, x1);
+        rim(row, xa, xb, dy2, limit);
         continue;
       }
       rim(row, xa, a4, dy2, a4);
       blendSpan(row + a4, b - a4, color);
-      rim(row, b, xb, dy2, x1);
+      rim(row, b, xb, dy2, limit);
       continue;
     }
     // Zero: inside the hole's inner edge. The pieces are disjoint and in this order.
@@ -174,7 +176,7 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
       if (solid) blendSpan(row + a, b - a, color);
       x = b;
     }
-    rim(row, x, xb, dy2, x1);
+    rim(row, x, xb, dy2, limit);
   }
 }
 

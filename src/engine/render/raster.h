@@ -67,8 +67,11 @@ struct Circle {
 };
 
 /// Blends `color` (premultiplied) through the coverage of `c` into device rect
-/// [x0,x1) x [y0,y1) of `target`. A pixel's result does not depend on the rect.
-void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1);
+/// [x0,x1) x [y0,y1) of `target`. A pixel's result does not depend on the rect. Up to
+/// `slack` (0..3) pixels right of the rect may be blended too, with their true (zero)
+/// coverage, when that lets the rim run in whole SIMD chunks.
+void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, int x1, int y1,
+                int slack = 0);
 
 /// Draws `image` mapped by `m` (image pixel space to device) with bilinear filtering and
 /// `alpha`, limited to device rect [x0,x1) x [y0,y1).

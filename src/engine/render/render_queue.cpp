@@ -245,6 +245,7 @@ void RenderQueue::Impl::addCircle(Vec2 centre, float outer, float inner, uint32_
   it.y0 = std::max(cy0, int(std::max(std::floor(centre.y - reach), -1e6f)));
   it.x1 = std::min(cx1, int(std::min(std::ceil(centre.x + reach), 1e6f)));
   it.y1 = std::min(cy1, int(std::min(std::ceil(centre.y + reach), 1e6f)));
+  it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
   if (it.x0 < it.x1 && it.y0 < it.y1) items.push_back(it);
 }
 
@@ -344,7 +345,7 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
       const ImageDraw& d = images[it.image];
       raster::drawImage(*target, *d.image, d.m, d.alpha, it.x0, y0, it.x1, y1);
     } else if (it.isCircle) {
-      raster::fillCircle(*target, it.circle, it.color, it.x0, y0, it.x1, y1);
+      raster::fillCircle(*target, it.circle, it.color, it.x0, y0, it.x1, y1, it.slack);
     } else {
       renderFill(it, y0, y1, cov);
     }
