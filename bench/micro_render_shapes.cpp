@@ -67,12 +67,14 @@ std::vector<Vec2> ngon(Vec2 p, float r, float rot, int n) {
   return pts;
 }
 
-void enemy(ShapeRecorder& g, const Enemy& e, int i, float ts) {
+void enemy(ShapeRecorder& g, const Enemy& e, int i, float ts, bool halo = true) {
   float r = kRadius[e.type];
   Rgb c = kColor[e.type];
   Vec2 p{e.x, e.y}, u{e.ux, e.uy}, n{-e.uy, e.ux};
-  g.fillStyle(c, 0.18f);
-  g.fillCircle(e.x, e.y, r + 6);
+  if (halo) {
+    g.fillStyle(c, 0.18f);
+    g.fillCircle(e.x, e.y, r + 6);
+  }
   auto rot = [](Vec2 v, float a) {
     return Vec2{v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
   };
@@ -269,6 +271,25 @@ void BM_ArenaRasterOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ArenaRasterOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The small polygons of 500 enemies (bodies and their outline rings, no halos) rasterised
+// on one thread: the sparse cell path for tiny fills and rings.
+void BM_EnemyPolygons(benchmark::State& state) {
+  RenderQueue q;
+  q.setThreadCount(1);
+  ShapeRecorder g;
+  std::vector<Enemy> list = makeEnemies();
+  for (int i = 0; i < int(list.size()); ++i) enemy(g, list[size_t(i)], i, 0, false);
+  Image target;
+  q.begin(kWidth, kHeight, 0x000000);
+  g.submit(q, Affine{}, 1);
+  for (auto _ : state) {
+    q.flush(target);
+    benchmark::DoNotOptimize(target.pixels[0]);
+  }
+  state.counters["items"] = double(q.itemCount());
+}
+BENCHMARK(BM_EnemyPolygons)->Unit(benchmark::kMicrosecond);
 
 // 500 translucent halos, one thread. Arg 1: analytic discs; 0: contours (a world that is
 // not quite a similarity keeps the polygon path).
