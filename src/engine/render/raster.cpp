@@ -138,7 +138,9 @@ KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
     if (y > ya && y < yb) cuts[n++] = y;
   }
   cuts[n] = yb;
-  std::sort(cuts, cuts + n + 1);
+  for (int i = 1; i <= n; ++i) {  // at most four values: insertion sort
+    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
   for (int i = 0; i < n; ++i) {
     float y0 = cuts[i], y1 = cuts[i + 1];
     if (y0 >= y1) continue;
@@ -304,7 +306,8 @@ static inline void blendChunk(uint32_t* dst, float* cell, int n, uint32_t color,
 
 // Walks the marked cells of a row in order: each marked cell starts a chunk blended pixel by
 // pixel; the unmarked pixels between chunks share the running coverage and are one span.
-KORV_HOT void Coverage::fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) const {
+inline __attribute__((always_inline)) void Coverage::fillRow(uint32_t* dst, float* row,
+                                                             uint64_t* mask, uint32_t color) const {
   float run = 0;
   int x = 0;
   for (int wi = 0; wi < maskWords_; ++wi) {
