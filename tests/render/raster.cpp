@@ -208,7 +208,7 @@ TEST(Raster, ShapesCutByBoxAndFrameEdgesKeepTheirCoverage) {
   }
 }
 
-// Many translucent overlapping shapes crossing band borders.
+// Many translucent overlapping shapes crossing band borders, large and small.
 void busyScene(RenderQueue& q) {
   q.begin(200, 150, 0x102030);
   std::mt19937 rng(3);
@@ -219,6 +219,27 @@ void busyScene(RenderQueue& q) {
     uint32_t end = 4;
     q.fillPolygons(pts, std::span(&end, 1), rng() & 0xFFFFFF, a(rng));
   }
+  // Small rings (outer contour and a reversed inner one) and triangles, some of them cut by
+  // a clip whose right side runs through them.
+  std::uniform_real_distribution<float> at(0, 200), size(3, 14);
+  for (int i = 0; i < 80; ++i) {
+    if (i == 40) q.setClip(30, 20, 101, 97);
+    Vec2 c{at(rng), at(rng) * 0.75f};
+    float r = size(rng), t = 1.5f + 0.1f * float(i % 5);
+    std::vector<Vec2> pts;
+    for (int k = 0; k < 6; ++k)
+      pts.push_back(c + Vec2{std::cos(k * 1.05f), std::sin(k * 1.05f)} * r);
+    for (int k = 5; k >= 0; --k) {
+      pts.push_back(c + Vec2{std::cos(k * 1.05f), std::sin(k * 1.05f)} * (r - t));
+    }
+    std::vector<uint32_t> ends = {6, 12};
+    if (i % 3 == 0) {
+      pts.resize(3);
+      ends = {3};
+    }
+    q.fillPolygons(pts, ends, rng() & 0xFFFFFF, a(rng));
+  }
+  q.clearClip();
 }
 
 TEST(Raster, BandsAndThreadsGiveIdenticalPixels) {
