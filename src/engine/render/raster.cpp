@@ -209,7 +209,8 @@ static inline void addCells(float* row, int il, int ce, float xl, float xr, floa
 }
 
 // Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`).
-KORV_HOT void Coverage::line(const Edge& e, float y0, float y1, bool collapsed) {
+KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, bool collapsed) {
+  const Edge e = edge;  // a copy: cell stores cannot alias it, so it stays in registers
   int yBegin = int(std::floor(y0)), yEnd = int(std::ceil(y1));
   float* row = acc_.data() + size_t(yBegin - y0_) * stride_;
   uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * maskWords_;
