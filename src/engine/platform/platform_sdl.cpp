@@ -45,6 +45,9 @@ class SdlPlatform : public Platform {
       error = std::string("cannot create the window: ") + SDL_GetError();
       return false;
     }
+    // X11 can take the frame straight through shared memory; SDL's default would route it
+    // through a GL texture, which on a machine without a GPU costs more than drawing it.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) {
       error = std::string("cannot draw into the window: ") + SDL_GetError();
