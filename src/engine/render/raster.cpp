@@ -212,10 +212,11 @@ static inline void addCells(float* row, int il, int ce, float xl, float xr, floa
 KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, bool collapsed) {
   const Edge e = edge;  // a copy: cell stores cannot alias it, so it stays in registers
   int yBegin = int(std::floor(y0)), yEnd = int(std::ceil(y1));
-  float* row = acc_.data() + size_t(yBegin - y0_) * stride_;
-  uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * maskWords_;
+  const size_t stride = size_t(stride_), words = size_t(maskWords_);
+  float* row = acc_.data() + size_t(yBegin - y0_) * stride;
+  uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * words;
   if (collapsed) {  // the whole height of the edge in the row lands in cell 0
-    for (int y = yBegin; y < yEnd; ++y, row += stride_, mask += maskWords_) {
+    for (int y = yBegin; y < yEnd; ++y, row += stride, mask += words) {
       row[0] += (std::min(float(y + 1), y1) - std::max(float(y), y0)) * e.dir;
       mask[0] |= 1;
     }
@@ -223,7 +224,7 @@ KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, bool collapse
   }
   float w = float(w_);
   float x = std::clamp(e.at(y0), 0.0f, w);  // the edge's x at the top of the current row
-  for (int y = yBegin; y < yEnd; ++y, row += stride_, mask += maskWords_) {
+  for (int y = yBegin; y < yEnd; ++y, row += stride, mask += words) {
     float yt = std::max(float(y), y0), yb = std::min(float(y + 1), y1);
     float xn = std::clamp(e.at(yb), 0.0f, w);
     float xl = std::min(x, xn), xr = std::max(x, xn);
@@ -238,7 +239,11 @@ KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, bool collapse
     } else {
       addCells(row, il, ce, xl, xr, d);
     }
-    markCells(mask, il, ce);
+    if (words == 1) {  // boxes up to 62 pixels wide: one word per row
+      mask[0] |= (~uint64_t(0) << il) & (~uint64_t(0) >> (63 - ce));
+    } else {
+      markCells(mask, il, ce);
+    }
   }
 }
 
