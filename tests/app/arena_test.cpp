@@ -5,46 +5,29 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/render/png.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the script headless and returns the JSON documents it dumped.
+// Runs the script headless, expecting success, and returns the JSON documents it dumped.
 std::vector<nlohmann::json> dumps(const std::string& script, const std::string& args = "") {
-  fs::path file = fs::temp_directory_path() / ("korv-arena-" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(file) << script;
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
-                    file.string() + " " + args;
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  EXPECT_EQ(pclose(p), 0) << script;
-  std::vector<nlohmann::json> docs;
-  size_t pos = 0;
-  while ((pos = out.find('{', pos)) != std::string::npos) {
-    size_t depth = 0, end = pos;
-    for (; end < out.size(); ++end) {
-      if (out[end] == '{') ++depth;
-      if (out[end] == '}' && --depth == 0) break;
-    }
-    docs.push_back(nlohmann::json::parse(out.substr(pos, end - pos + 1)));
-    pos = end + 1;
-  }
-  return docs;
+  auto run = korv::test::runProgram(script, args);
+  EXPECT_EQ(run.code, 0) << script << run.err;
+  return run.dumps;
 }
 
 }  // namespace
 
 TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
-  auto d = dumps("frames 40\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
-                 "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
+  auto d = dumps(
+      "frames 40\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
+      "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
   ASSERT_EQ(d.size(), 5u);
   EXPECT_EQ(d[0]["scenes"], nlohmann::json({"play"}));
   auto arena = [](const nlohmann::json& j) {

@@ -8,37 +8,18 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/run_program.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct ScriptRun {
-  int code = -1;
-  std::vector<json> dumps;
-};
+using korv::test::ProgramRun;
 
-// Runs the script headless; every `dump` prints one JSON document.
-ScriptRun runScript(const std::string& script, const std::string& args = "--seed 11") {
-  fs::path file =
-      fs::temp_directory_path() / ("korv-run-end-" + std::to_string(::getpid()) + ".txt");
-  std::ofstream(file) << script;
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
-                    file.string() + " " + args + " 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  int status = pclose(p);
-  ScriptRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream in(out);
-  while ((in >> std::ws).peek() != EOF) {
-    json j;
-    in >> j;  // one document at a time
-    r.dumps.push_back(std::move(j));
-  }
-  return r;
+// Runs the script headless with a fixed seed unless other arguments are given.
+ProgramRun runScript(const std::string& script, const std::string& args = "--seed 11") {
+  return korv::test::runProgram(script, args);
 }
 
 std::string withCommas(long long n) {
@@ -71,7 +52,7 @@ void expectEndedRun(const json& d) {
 constexpr const char* kUntilDeath = "ms 25000\n";
 
 TEST(RunEnd, StandingStillTheEnemiesComeAndTheRunEndsInResults) {
-  ScriptRun r = runScript(std::string(kUntilDeath) + "dump\n");
+  ProgramRun r = runScript(std::string(kUntilDeath) + "dump\n");
   ASSERT_EQ(r.code, 0);
   ASSERT_EQ(r.dumps.size(), 1u);
   expectEndedRun(r.dumps[0]);
@@ -81,7 +62,7 @@ TEST(RunEnd, StandingStillTheEnemiesComeAndTheRunEndsInResults) {
 
 TEST(RunEnd, FiringInPlaceScoresTheSameRunForTheSameSeed) {
   const std::string script = std::string("key down ArrowRight\n") + kUntilDeath + "dump\n";
-  ScriptRun a = runScript(script), b = runScript(script);
+  ProgramRun a = runScript(script), b = runScript(script);
   ASSERT_EQ(a.code, 0);
   ASSERT_EQ(a.dumps.size(), 1u);
   ASSERT_EQ(b.dumps.size(), 1u);
@@ -94,10 +75,10 @@ TEST(RunEnd, FiringInPlaceScoresTheSameRunForTheSameSeed) {
 }
 
 TEST(RunEnd, RAndEnterStartANewRunFromTheResults) {
-  ScriptRun r = runScript(std::string("key down KeyR\n") + kUntilDeath +
-                          "dump\nframes 2\ndump\nkey up KeyR\nframes 1\n"
-                          "key press KeyR\nframes 1\ndump\nms 12000\nkey press Enter\nframes 1\n"
-                          "dump\n");
+  ProgramRun r = runScript(std::string("key down KeyR\n") + kUntilDeath +
+                           "dump\nframes 2\ndump\nkey up KeyR\nframes 1\n"
+                           "key press KeyR\nframes 1\ndump\nms 12000\nkey press Enter\nframes 1\n"
+                           "dump\n");
   ASSERT_EQ(r.code, 0);
   ASSERT_EQ(r.dumps.size(), 4u);
   expectEndedRun(r.dumps[0]);
@@ -113,7 +94,7 @@ TEST(RunEnd, RAndEnterStartANewRunFromTheResults) {
 }
 
 TEST(RunEnd, TestCommandsSetUpEnemiesTimeAndScore) {
-  ScriptRun r = runScript(
+  ProgramRun r = runScript(
       "ms 10000\ntest enemy tank 100 120\ndump\n"
       "test elapsed 140000\ntest enemy brute 300 320\ntest score 5000\ndump\n");
   ASSERT_EQ(r.code, 0);

@@ -9,56 +9,28 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "support/run_program.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::vector<json> dumps;
-  std::string err;
-};
-
-// Runs the script headless; collects the JSON documents it dumped (one per `dump`).
-Result run(const std::string& script) {
-  fs::path dir = fs::temp_directory_path() / ("korv-ship-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "script.txt") << script;
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
-                    (dir / "script.txt").string() + " 2>" + (dir / "err.txt").string();
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  int status = pclose(p);
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(dir / "err.txt");
-  r.err.assign(std::istreambuf_iterator<char>(e), {});
-  // Each dump is one pretty-printed object starting at a line's first column.
-  size_t pos = 0;
-  while ((pos = out.find("{\n", pos)) != std::string::npos) {
-    size_t end = out.find("\n}", pos);
-    if (end == std::string::npos) break;
-    r.dumps.push_back(json::parse(out.substr(pos, end + 2 - pos)));
-    pos = end + 2;
-  }
-  return r;
-}
+using korv::test::ProgramRun;
+using korv::test::runProgram;
 
 }  // namespace
 
 TEST(ShipRun, PlacedShipFlysWithTheKeysAndFiresWhileAiming) {
-  Result r =
-      run("scene start play\nframes 2\n"
-          "test player 300 200\n"
-          "frames 1\n"
-          "dump\n"
-          "key down KeyD\n"
-          "key down ArrowDown\n"
-          "frames 31\n"
-          "dump\n");
+  ProgramRun r = runProgram(
+      "scene start play\nframes 2\n"
+      "test player 300 200\n"
+      "frames 1\n"
+      "dump\n"
+      "key down KeyD\n"
+      "key down ArrowDown\n"
+      "frames 31\n"
+      "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.dumps.size(), 2u);
   const json& a = r.dumps[0]["play"];
@@ -89,14 +61,14 @@ TEST(ShipRun, PlacedShipFlysWithTheKeysAndFiresWhileAiming) {
 }
 
 TEST(ShipRun, PadSticksMoveAndAimOverTheKeyboard) {
-  Result r =
-      run("scene start play\nframes 2\n"
-          "pad connect\n"
-          "key down KeyA\n"
-          "pad axis 0 0.6\n"
-          "pad axis 3 -1\n"
-          "frames 2\n"
-          "dump\n");
+  ProgramRun r = runProgram(
+      "scene start play\nframes 2\n"
+      "pad connect\n"
+      "key down KeyA\n"
+      "pad axis 0 0.6\n"
+      "pad axis 3 -1\n"
+      "frames 2\n"
+      "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.dumps.size(), 1u);
   const json& p = r.dumps[0]["play"];
@@ -106,22 +78,22 @@ TEST(ShipRun, PadSticksMoveAndAimOverTheKeyboard) {
 }
 
 TEST(ShipRun, TestPlayerNeedsTwoNumbers) {
-  Result r = run("scene start play\nframes 2\ntest player 1\n");
+  ProgramRun r = runProgram("scene start play\nframes 2\ntest player 1\n");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("test player X Y"), std::string::npos) << r.err;
 }
 
 TEST(ShipRun, AHitThenARepairPressTurnsTheGunOff) {
-  Result r =
-      run("scene start play\nframes 2\n"
-          "test enemy chaser 640 360\n"
-          "frames 1\n"
-          "dump\n"
-          "test player 100 100\n"
-          "key press ShiftLeft\n"
-          "key down ArrowRight\n"
-          "frames 10\n"
-          "dump\n");
+  ProgramRun r = runProgram(
+      "scene start play\nframes 2\n"
+      "test enemy chaser 640 360\n"
+      "frames 1\n"
+      "dump\n"
+      "test player 100 100\n"
+      "key press ShiftLeft\n"
+      "key down ArrowRight\n"
+      "frames 10\n"
+      "dump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.dumps.size(), 2u);
   const json& hit = r.dumps[0]["play"];

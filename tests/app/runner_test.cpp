@@ -5,47 +5,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
 #include "engine/render/png.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 using namespace korv;
 
 namespace {
 
-struct RunResult {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs korvanite --headless with the script on stdin.
-RunResult runHeadless(const std::string& script, const std::string& extraArgs = "") {
-  fs::path dir = fs::temp_directory_path() / ("korv-runner-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "script.txt") << script;
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
-                    (dir / "script.txt").string() + " " + extraArgs + " 2>" +
-                    (dir / "err.txt").string();
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream e(dir / "err.txt");
-  r.err.assign(std::istreambuf_iterator<char>(e), {});
-  return r;
-}
-
-fs::path tempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("korv-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
+using test::freshTempDir;
+using test::ProgramRun;
+using test::runProgram;
 
 }  // namespace
 
@@ -85,18 +58,18 @@ TEST(ScriptParser, KeepsTextArgumentsWhole) {
 }
 
 TEST(Runner, BadScriptExitsWithTwoAndNamesTheLine) {
-  RunResult r = runHeadless("frames 1\nfly away\n");
+  ProgramRun r = runProgram("frames 1\nfly away\n");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
-  RunResult p = runHeadless("frames 1\nprompt cancel\n");
+  ProgramRun p = runProgram("frames 1\nprompt cancel\n");
   EXPECT_EQ(p.code, 2) << "no prompt is open";
   EXPECT_NE(p.err.find("line 2"), std::string::npos) << p.err;
 }
 
 TEST(Runner, ResizeAndScreenshotGiveAFrameOfTheNewSize) {
-  fs::path d = tempDir("shot");
-  RunResult r = runHeadless("frames 2\nresize 800 600\nframes 1\nscreenshot " + (d / "s.png").string() +
-                      "\ndump\n");
+  fs::path d = freshTempDir("shot");
+  ProgramRun r = runProgram("frames 2\nresize 800 600\nframes 1\nscreenshot " +
+                            (d / "s.png").string() + "\ndump\n");
   ASSERT_EQ(r.code, 0) << r.err;
   auto img = readPng((d / "s.png").string());
   ASSERT_TRUE(img);
@@ -111,20 +84,20 @@ TEST(Runner, ResizeAndScreenshotGiveAFrameOfTheNewSize) {
 }
 
 TEST(Runner, StoreSurvivesIntoTheNextRunWithTheSameDataDir) {
-  fs::path d = tempDir("store");
+  fs::path d = freshTempDir("store");
   std::string args = "--data-dir " + d.string();
-  ASSERT_EQ(runHeadless("store set surge.masterVolume 0.5\n", args).code, 0);
-  RunResult r = runHeadless("dump\n", args);
+  ASSERT_EQ(runProgram("store set surge.masterVolume 0.5\n", args).code, 0);
+  ProgramRun r = runProgram("dump\n", args);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["store"]["surge.masterVolume"], "0.5");
-  RunResult cleared = runHeadless("store clear\ndump\n", args);
+  ProgramRun cleared = runProgram("store clear\ndump\n", args);
   EXPECT_TRUE(nlohmann::json::parse(cleared.out)["store"].empty());
 }
 
 TEST(Program, WithoutADisplayItSaysHowToRunAndExitsWith101) {
   std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                     std::string(KORV_BINARY_DIR) + "/korvanite --data-dir " +
-                    tempDir("nodisplay").string() + " 2>&1";
+                    freshTempDir("nodisplay").string() + " 2>&1";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;
