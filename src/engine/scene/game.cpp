@@ -62,8 +62,10 @@ void Game::tick(double deltaMs) {
   pumpEvents();
   timeMs_ += deltaMs;
   ++frameCount_;
-  if (frozen && frozen()) scenes_->applyPending();
-  else scenes_->step(timeMs_, deltaMs);
+  if (frozen && frozen())
+    scenes_->applyPending();
+  else
+    scenes_->step(timeMs_, deltaMs);
   input_->endFrame();
   audio_.update();
   for (auto& fn : postTick) fn(deltaMs);
@@ -87,14 +89,18 @@ void Game::pumpEvents() {
 
 namespace {
 
-GameObject* hitTestList(DisplayList& list, const Affine& parent, Vec2 p) {
+// Topmost interactive object under `p` in a list; `placed` gives each object's transform.
+using Placement = std::function<Affine(GameObject*)>;
+
+GameObject* hitTestList(DisplayList& list, const Placement& placed, Vec2 p) {
   auto& objs = list.sorted();
   for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
     GameObject* obj = *it;
     if (!obj->visible || !obj->active) continue;
-    Affine world = parent * obj->localTransform();
+    Affine world = placed(obj);
     if (auto* c = dynamic_cast<Container*>(obj)) {
-      if (GameObject* hit = hitTestList(c->children(), world, p)) return hit;
+      Placement inner = [&world](GameObject* child) { return world * child->localTransform(); };
+      if (GameObject* hit = hitTestList(c->children(), inner, p)) return hit;
     }
     if (obj->interactive() && obj->hitTestLocal(world.inverted().apply(p))) return obj;
   }
@@ -104,20 +110,15 @@ GameObject* hitTestList(DisplayList& list, const Affine& parent, Vec2 p) {
 }  // namespace
 
 GameObject* Game::hitTest(float x, float y) {
-  if (GameObject* hit = hitTestList(overlay_, {}, {x, y})) return hit;
+  Placement fixed = [](GameObject* obj) { return obj->localTransform(); };
+  if (GameObject* hit = hitTestList(overlay_, fixed, {x, y})) return hit;
   if (frozen && frozen()) return nullptr;
   for (Scene* s : scenes_->runningTopFirst()) {
-    auto& objs = s->children().sorted();
-    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
-      GameObject* obj = *it;
-      if (!obj->visible || !obj->active) continue;
-      Affine world =
-          s->camera().viewTransform(obj->scrollFactorX, obj->scrollFactorY) * obj->localTransform();
-      if (auto* c = dynamic_cast<Container*>(obj)) {
-        if (GameObject* hit = hitTestList(c->children(), world, {x, y})) return hit;
-      }
-      if (obj->interactive() && obj->hitTestLocal(world.inverted().apply({x, y}))) return obj;
-    }
+    Placement placed = [s](GameObject* obj) {
+      return s->camera().viewTransform(obj->scrollFactorX, obj->scrollFactorY) *
+             obj->localTransform();
+    };
+    if (GameObject* hit = hitTestList(s->children(), placed, {x, y})) return hit;
   }
   return nullptr;
 }
@@ -128,8 +129,10 @@ void Game::dispatchPointer(int kind, float x, float y, int button) {
   platform_.setHandCursor(hit && hit->handCursor());
   if (!hit) return;
   PointerEvent pe{x, y, button};
-  if (kind == static_cast<int>(T::PointerDown)) hit->emit("pointerdown", pe);
-  else if (kind == static_cast<int>(T::PointerUp)) hit->emit("pointerup", pe);
+  if (kind == static_cast<int>(T::PointerDown))
+    hit->emit("pointerdown", pe);
+  else if (kind == static_cast<int>(T::PointerUp))
+    hit->emit("pointerup", pe);
 }
 
 void Game::render() {
@@ -137,7 +140,7 @@ void Game::render() {
   int w = std::max(1, static_cast<int>(scale_->width() * ratio + 0.5f));
   int h = std::max(1, static_cast<int>(scale_->height() * ratio + 0.5f));
   queue_->begin(w, h, config_.backgroundColor);
-  scenes_->render(*queue_, Affine::scale(ratio, ratio), scale_->width(), scale_->height());
+  scenes_->render(*queue_, Affine::scale(ratio, ratio));
   overlay_.render(*queue_, Affine::scale(ratio, ratio), 1.0f);
   queue_->flush(frame_);
   platform_.present(frame_);

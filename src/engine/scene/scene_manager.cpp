@@ -164,7 +164,7 @@ std::vector<Scene*> SceneManager::runningTopFirst() {
   return out;
 }
 
-void SceneManager::render(RenderQueue& queue, const Affine& device, float, float) {
+void SceneManager::render(RenderQueue& queue, const Affine& device) {
   for (auto& key : order_) {
     Entry* e = find(key);
     if (!e || e->state == State::Stopped) continue;  // a loading scene shows its progress

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/scene/scene.h"
 
 namespace korv {
@@ -38,7 +39,8 @@ class SceneManager {
   /// Applies pending requests, then updates every running scene, bottom to top.
   void step(double timeMs, double deltaMs);
   void applyPending();
-  void render(RenderQueue& queue, const struct Affine& device, float viewW, float viewH);
+  /// Draws running and loading scenes, bottom first, under the device transform.
+  void render(RenderQueue& queue, const Affine& device);
   /// Running scenes, top first (for input dispatch).
   std::vector<Scene*> runningTopFirst();
 
