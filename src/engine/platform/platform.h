@@ -41,6 +41,8 @@ class Platform {
   virtual void setHandCursor(bool hand) {}
   /// A minimised window does not advance the game.
   virtual bool isMinimized() const { return false; }
+  /// Waits while nothing is drawn (a minimised window), so the loop does not spin.
+  virtual void idle(double ms) {}
   /// Monotonic clock, ms.
   virtual double nowMs() const = 0;
   /// Headless only: sets the view size as a window resize would.

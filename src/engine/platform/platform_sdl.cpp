@@ -152,6 +152,7 @@ class SdlPlatform : public Platform {
   bool isMinimized() const override {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
   }
+  void idle(double ms) override { SDL_Delay(static_cast<Uint32>(ms)); }
   double nowMs() const override {
     return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
            static_cast<double>(SDL_GetPerformanceFrequency());

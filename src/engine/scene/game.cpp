@@ -50,6 +50,7 @@ bool Game::runFrame() {
   if (platform_.isMinimized()) {
     // Like a hidden page: nothing advances, and the time away is not a frame.
     pumpEvents();
+    platform_.idle(50);
     return !quit_;
   }
   double delta = sanitizeDelta(raw, typicalDelta_);
