@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "engine/render/blend_sse2.h"
 #include "engine/render/raster.h"
 
 namespace korv::raster {
@@ -47,18 +48,8 @@ inline Span spanWithin(float cx, float radius, float dy2) {
 }
 
 #if defined(__SSE2__)
-// x / 255, rounded, on 16-bit lanes holding products of two bytes.
-inline __m128i div255(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Two premultiplied pixels (16-bit lanes) over two destination pixels.
-inline __m128i overLanes(__m128i src, __m128i dst) {
-  __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
-  return _mm_add_epi16(src, div255(_mm_mullo_epi16(dst, inv)));
-}
+using sse2::div255;
+using sse2::overLanes;
 
 // Pixels [x, xEnd) of a row near a rim, four at a time: coverage from the distance of each
 // centre, clamp(r - d + 0.5, 0, 1) for the outer circle minus the same for the hole. The

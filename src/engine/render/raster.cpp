@@ -1,6 +1,8 @@
 // Coverage accumulation, span blending and bilinear image drawing.
 #include "engine/render/raster.h"
 
+#include "engine/render/blend_sse2.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -27,22 +29,8 @@ constexpr int kChunk = 4;
 }  // namespace
 
 #if defined(__SSE2__)
-namespace {
-
-// x / 255, rounded, on 16-bit lanes holding products of two bytes.
-inline __m128i div255(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// src (two pixels as 16-bit lanes, premultiplied) over four destination pixels' half.
-inline __m128i overLanes(__m128i src, __m128i dst) {
-  __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-  __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), sa);
-  return _mm_add_epi16(src, div255(_mm_mullo_epi16(dst, inv)));
-}
-
-}  // namespace
+using sse2::div255;
+using sse2::overLanes;
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
