@@ -103,16 +103,27 @@ void PlayScene::tryFireBfg() {
   Sound.shoot();
 }
 
-void PlayScene::spawnProjectile(float angle, ShotStyle style, bool ricochet) {
+namespace {
+
+// A shot leaving the ship's muzzle (`muzzle` px from its centre) along `angle`.
+Projectile launch(const Sprite& ship, float angle, float muzzle, float speed, double lifeMs,
+                  float radius) {
   const float c = std::cos(angle), s = std::sin(angle);
-  const float muzzle = PLAYER.radius + 6;
   Projectile p;
-  p.x = player->x + c * muzzle;
-  p.y = player->y + s * muzzle;
-  p.vx = c * PLAYER.projectileSpeed;
-  p.vy = s * PLAYER.projectileSpeed;
-  p.life = PLAYER.projectileLifeMs;
-  p.radius = PLAYER.projectileRadius;
+  p.x = ship.x + c * muzzle;
+  p.y = ship.y + s * muzzle;
+  p.vx = c * speed;
+  p.vy = s * speed;
+  p.life = lifeMs;
+  p.radius = radius;
+  return p;
+}
+
+}  // namespace
+
+void PlayScene::spawnProjectile(float angle, ShotStyle style, bool ricochet) {
+  Projectile p = launch(*player, angle, PLAYER.radius + 6, PLAYER.projectileSpeed,
+                        PLAYER.projectileLifeMs, PLAYER.projectileRadius);
   p.style = style;
   p.ricochet = ricochet;
   if (ricochet) p.hitEnemies.emplace();
@@ -120,15 +131,8 @@ void PlayScene::spawnProjectile(float angle, ShotStyle style, bool ricochet) {
 }
 
 void PlayScene::spawnBfgProjectile(float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  const float muzzle = PLAYER.radius + 8;
-  Projectile p;
-  p.x = player->x + c * muzzle;
-  p.y = player->y + s * muzzle;
-  p.vx = c * BFG.projectileSpeed;
-  p.vy = s * BFG.projectileSpeed;
-  p.life = BFG.projectileLifeMs;
-  p.radius = BFG.projectileRadius;
+  Projectile p = launch(*player, angle, PLAYER.radius + 8, BFG.projectileSpeed,
+                        BFG.projectileLifeMs, BFG.projectileRadius);
   p.style = ShotStyle::Bfg;
   p.pierce = true;
   p.damage = BFG.damage;
