@@ -105,7 +105,9 @@ TEST_F(MusicTest, TitleToRunCrossfadeFadesSplashOutAndLowLayerIn) {
     t += s.deltaMs;
     EXPECT_NEAR(layerVolume(0), s.low, 1e-3) << t;
     EXPECT_EQ(layerVolume(1), 0) << t;
-    if (t < CROSSFADE_MS) EXPECT_NEAR(m.splashBed->volume(), s.splash, 1e-3) << t;
+    if (t < CROSSFADE_MS) {
+      EXPECT_NEAR(m.splashBed->volume(), s.splash, 1e-3) << t;
+    }
   }
   EXPECT_EQ(m.musicState, MusicMode::Combat);
   EXPECT_EQ(m.combatFade, 1);
