@@ -24,28 +24,30 @@ Bounds floorBounds() {
   return {ARENA.padding, ARENA.width - ARENA.padding, ARENA.padding, ARENA.height - ARENA.padding};
 }
 
+namespace {
+
+// Keeps one coordinate of a shot of radius `a` inside [lo, hi], turning its velocity inward.
+bool bounceAxis(float& pos, float& vel, float lo, float hi, float a) {
+  if (pos - a < lo) {
+    pos = lo + a;
+    vel = std::fabs(vel);
+    return true;
+  }
+  if (pos + a > hi) {
+    pos = hi - a;
+    vel = -std::fabs(vel);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool bounceInsideRect(Projectile& shot, const Bounds& rect) {
   const float a = shot.radius;
-  bool bounced = false;
-  if (shot.x - a < rect.left) {
-    shot.x = rect.left + a;
-    shot.vx = std::fabs(shot.vx);
-    bounced = true;
-  } else if (shot.x + a > rect.right) {
-    shot.x = rect.right - a;
-    shot.vx = -std::fabs(shot.vx);
-    bounced = true;
-  }
-  if (shot.y - a < rect.top) {
-    shot.y = rect.top + a;
-    shot.vy = std::fabs(shot.vy);
-    bounced = true;
-  } else if (shot.y + a > rect.bottom) {
-    shot.y = rect.bottom - a;
-    shot.vy = -std::fabs(shot.vy);
-    bounced = true;
-  }
-  return bounced;
+  bool bx = bounceAxis(shot.x, shot.vx, rect.left, rect.right, a);
+  bool by = bounceAxis(shot.y, shot.vy, rect.top, rect.bottom, a);
+  return bx || by;
 }
 
 void PlayScene::createCombat() {
