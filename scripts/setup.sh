@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git ca-certificates curl python3 openssl
+  build-essential cmake ninja-build ccache pkg-config git ca-certificates curl python3 openssl
   libsdl2-dev libfreetype-dev libharfbuzz-dev libpng-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libzip-dev libmpg123-dev libmp3lame-dev
