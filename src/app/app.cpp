@@ -125,7 +125,7 @@ int runProgram(const Options& options) {
     return bytes && audio->cache().addFromBytes(key, bytes->data(), bytes->size());
   });
 
-  HttpClient http;
+  HttpClient http(HttpClientOptions{.caFile = options.caFile});
   PromptDialog prompt(game);
   StateDump dump;
   bool restartRequested = false;

@@ -58,6 +58,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.platformName)) return std::nullopt;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
+    } else if (a == "--ca-file") {
+      if (!value(o.caFile)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;
