@@ -15,6 +15,7 @@
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
 #include "game/play/test_commands.h"
+#include "game/play/walls_zippers_runner.h"
 #include "game/scenes/game_state.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/load_scene.h"
@@ -184,6 +185,7 @@ void launchGame(Game& game, HostServices& host) {
   ensureMuteLabel(game);
   Sound.showMuteLabel(Sound.isMuted());
   addDump(host);
+  if (host.dump) addWallZipperDump(*host.dump);
   host.testCommand = [](const std::vector<std::string>& args) -> std::string {
     PlayScene* play = activePlayScene();
     return play ? runPlayTestCommand(*play, args) : "the play scene is not running";

@@ -21,6 +21,7 @@
 #include "game/render/enemies.h"
 #include "game/render/ship.h"
 #include "game/render/shots.h"
+#include "game/render/walls_zippers.h"
 #include "game/scenes/play_scene.h"
 
 namespace korv {
@@ -69,6 +70,8 @@ void PlayScene::create() {
   createPlayer();
   createCombat();
   createEnemies();
+  createWalls();
+  createZippers();
   createResults();
 
   // Any pointer or pad press resumes a suspended audio context.
@@ -137,7 +140,9 @@ void PlayScene::update(double, double delta) {
   elapsedMs += delta;
   updatePlayer(delta);
   updateCombat(delta);
+  updateWalls(delta);
   updateEnemies(delta);
+  updateZippers(delta);
   updateCombo(delta);
   updateFloaters(delta);
   updateBursts(delta);
@@ -204,6 +209,7 @@ void PlayScene::redrawWorld() {
     drawProjectile(*worldGfx, {p.x, p.y, p.vx, p.vy, p.style, p.radius, p.life});
   for (const Enemy& e : enemies)
     drawEnemy(*worldGfx, {e.x, e.y, e.type, e.color, e.radius, e.spin, e.dashMs});
+  for (const Zipper& z : zippers) drawZipper(*worldGfx, {z.q, z.r}, z.ageMs, HEX.size, elapsedMs);
   if (player) {
     ShipLook ship;
     ship.x = player->x;

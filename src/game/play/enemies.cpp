@@ -140,6 +140,7 @@ void PlayScene::updateEnemyMotion(Enemy& e, double delta, float speedFactor) {
   }
   e.x += static_cast<float>(vx * delta / 1000);
   e.y += static_cast<float>(vy * delta / 1000);
+  resolveEnemyAgainstWalls(e);
 }
 
 void PlayScene::checkEnemyPlayerHit(Enemy& e) {

@@ -122,8 +122,4 @@ void PlayScene::damagePlayer() {
   if (playerHp <= 0) triggerGameOver();
 }
 
-float PlayScene::zipperSpeedMult() const {
-  return 1;
-}
-
 }  // namespace korv

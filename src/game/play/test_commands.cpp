@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/display/shapes.h"
+#include "game/play/walls_zippers_runner.h"
 #include "game/scenes/play_scene.h"
 
 namespace korv {
@@ -70,6 +71,7 @@ std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& 
     if (args[0] == "enemy") return testEnemy(play, args);
     if (args[0] == "elapsed") return testElapsed(play, args);
     if (args[0] == "score") return testScore(play, args);
+    if (auto reply = runWallZipperTestCommand(play, args)) return *reply;
   } catch (const std::exception&) {
     return "bad number in: test " + args[0];
   }

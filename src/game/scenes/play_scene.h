@@ -15,6 +15,8 @@
 #include "engine/scene/tween.h"
 #include "game/balance/balance.h"
 #include "game/balance/palette.h"
+#include "game/play/walls.h"
+#include "game/play/zippers.h"
 #include "game/render/shots.h"
 #include "game/utils/hex.h"
 #include "game/utils/input.h"
@@ -147,8 +149,6 @@ class PlayScene : public Scene {
   bool hasAllCores(std::optional<double> time = std::nullopt) const;
   /// One hit: ignored while invulnerable, shielded or after the run's end.
   void damagePlayer();
-  /// Factor on the ship's speed from the zipper boost (1 until zippers exist).
-  float zipperSpeedMult() const;
 
   PlayKeys keys;                   ///< made by create
   Sprite* player = nullptr;        ///< the ship's physics image (x, y; body velocity)
@@ -205,6 +205,47 @@ class PlayScene : public Scene {
   std::vector<Enemy> enemies;
   double spawnTimerMs = 400;  ///< ms until the next spawn
   uint64_t nextEnemyId_ = 1;
+
+  // ---- walls (play/walls.cpp) -----------------------------------------------------------
+  void createWalls();
+  /// Grants, lifetimes, the place input, the ship's push-out and the walls layer.
+  void updateWalls(double deltaMs = 16);
+  /// Adds walls earned by the score to the stock; one `pickup` however many.
+  void syncWallGrants();
+  void tickWallLifetimes(double deltaMs);
+  /// Drops a wall from the stock behind the ship, when a hex next to it is free.
+  void tryPlaceWall();
+  void redrawWalls();
+  void resolvePlayerAgainstWalls();
+  /// Called at the end of each enemy's move.
+  void resolveEnemyAgainstWalls(Enemy& enemy);
+
+  std::vector<Wall> walls;          ///< in order of placing
+  long long wallsGranted = 0;       ///< walls granted so far in this run
+  long long wallStock = 0;          ///< walls in hand
+  bool wallPlaceWasHeld = false;    ///< the place input was down last frame
+  Graphics* wallGfx = nullptr;      ///< depth 4: placed walls
+
+  // ---- zippers (play/zippers.cpp) -------------------------------------------------------
+  void createZippers();
+  /// Boost expiry, the spawn clock, zipper ages and entry by the ship.
+  void updateZippers(double deltaMs);
+  /// Ends an expired boost (all stacks at once).
+  void tickZipperBoost();
+  /// Factor on the ship's speed from the boost; 1 without one.
+  float zipperSpeedMult();
+  /// The HUD's boost bar; none without a boost.
+  std::optional<ZipperHud> zipperHudState() const;
+  /// The boost runs at its most stacks.
+  bool zipperBoostMaxed();
+  /// A zipper on a random free hex unless a limit refuses; ambient attempts roll a chance.
+  std::optional<Zipper> trySpawnZipper(bool ambient = false);
+  Zipper spawnZipperAt(int q, int r);
+  /// Takes the zipper at `index`: boost, burst, sound and a replacement.
+  void activateZipper(size_t index);
+
+  std::vector<Zipper> zippers;  ///< in order of spawning
+  double zipperSpawnMs = 0;     ///< ms until the next ambient spawn attempt
 
   // ---- combo and score (play/score.cpp) -------------------------------------------------
   /// Removes the enemy, scores it with the combo, shows a floater and a burst, plays `kill`.
