@@ -21,6 +21,7 @@
 #include "game/render/enemies.h"
 #include "game/render/ship.h"
 #include "game/render/shots.h"
+#include "game/render/walls_zippers.h"
 
 namespace korv {
 namespace {
@@ -56,6 +57,16 @@ int channelDiff(Rgb a, Rgb b) {
   int d = 0;
   for (int s : {0, 8, 16}) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
   return d;
+}
+
+// `over` at `alpha` on `under`.
+Rgb mix(Rgb under, Rgb over, float alpha) {
+  Rgb out = 0;
+  for (int s : {0, 8, 16}) {
+    const float a = (under >> s) & 0xFF, b = (over >> s) & 0xFF;
+    out |= Rgb(std::lround(a + (b - a) * alpha)) << s;
+  }
+  return out;
 }
 
 int countNear(const Image& img, Rect r, Rgb want, int tol) {
@@ -235,6 +246,25 @@ Items bigItems() {
   return out;
 }
 
+// Walls as their life runs down, then zippers as they pop in and age; each drawn at cell
+// (0, 0) moved to the cell's centre.
+Items floorItems() {
+  Items out;
+  for (float life : {1.0f, 0.5f, 0.1f, 0.0f}) {
+    out.push_back({"wall" + std::to_string(int(life * 100)), [life](Graphics& g) {
+                     g.translateCanvas(kMid, kMid);
+                     drawWallHex(g, 0, 0, HEX.size, life);
+                   }});
+  }
+  for (double age : {0.0, 160.0, 320.0, 8000.0, 16000.0}) {
+    out.push_back({"zipper" + std::to_string(int(age)), [age](Graphics& g) {
+                     g.translateCanvas(kMid, kMid);
+                     drawZipper(g, {0, 0}, age, HEX.size, 0);
+                   }});
+  }
+  return out;
+}
+
 // A hex trail at 1x over a floor, drawn as in play with the ship on top.
 Cell trailCell(int y) {
   const float tw = 5.0f * kCell, th = 2.0f * kCell;
@@ -278,6 +308,7 @@ std::vector<Cell> ArtGallery::buildCells() {
   row(enemyItems(), kZoom);
   row(burstItems(), 1.5f);
   row(bigItems(), 1.25f);
+  row(floorItems(), 1.5f);
   cells.push_back(trailCell(y));
   return cells;
 }
@@ -407,6 +438,69 @@ TEST_F(ArtGallery, FocusHexAndTrail) {
   size_t once = g.commandCount();
   drawFocusHex(g, 0, 0, 10);
   EXPECT_EQ(g.commandCount(), once) << "the focus hex clears first";
+}
+
+// Drawn pixels beyond `radius` local px of the cell's centre.
+int drawnBeyond(const Image& img, const Cell& c, float radius) {
+  const Rect r = inner(c);
+  const float cx = r.x + r.w / 2.0f, cy = r.y + r.h / 2.0f;
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x)
+      if (std::hypot(x + 0.5f - cx, y + 0.5f - cy) > radius * c.zoom &&
+          channelDiff(rgbOf(img.at(x, y)), COLORS.bg) > 6)
+        ++n;
+  return n;
+}
+
+TEST_F(ArtGallery, WallsFadeAndTheirLifeRingShortens) {
+  // The body is the wall's fill; the ring reaches 1.08 sizes and goes with the life.
+  const Cell& full = cell("wall100");
+  EXPECT_NEAR(drawnReach(*image_, inner(full), full.zoom), 1.08f * 34 + 1, 1.5f);
+  EXPECT_NEAR(drawnReach(*image_, inner(cell("wall0")), full.zoom), 0.96f * 34 + 1.25f, 1.5f);
+  int last = 1 << 30;
+  for (const char* name : {"wall100", "wall50", "wall10", "wall0"}) {
+    const int ring = drawnBeyond(*image_, cell(name), 0.96f * 34 + 2);
+    EXPECT_LT(ring, last) << name;
+    last = ring;
+  }
+  // Body and raised top face, more opaque while the wall is young.
+  for (auto [name, s] : {std::pair{"wall100", 1.0f}, std::pair{"wall0", 0.0f}}) {
+    const Cell& c = cell(name);
+    auto at = [&](float dx, float dy) {  // local px from the centre
+      const int x = c.area.x + c.area.w / 2 + int(dx * c.zoom), y = c.area.y + c.area.h / 2 + int(dy * c.zoom);
+      return dominant(*image_, {x - 6, y - 3, 12, 6});
+    };
+    const Rgb body = mix(COLORS.bg, WALL.fill, 0.72f + 0.2f * s);
+    EXPECT_LE(channelDiff(at(0, 25), body), 3) << name;
+    EXPECT_LE(channelDiff(at(-1, -2), mix(body, WALL.fillTop, 0.35f + 0.2f * s)), 3) << name;
+  }
+  EXPECT_EQ(last, 0) << "no ring at the end of its life";
+}
+
+TEST_F(ArtGallery, ZippersPopInYellowAndFadeOut) {
+  auto yellow = [](const Cell& c) {  // pixels clearly more red-green than blue
+    int n = 0;
+    const Rect r = inner(c);
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        const Rgb p = rgbOf(image_->at(x, y));
+        if (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) - 2 * int(p & 0xFF) > 120) ++n;
+      }
+    return n;
+  };
+  const Cell& born = cell("zipper0");
+  EXPECT_LE(drawnReach(*image_, inner(born), born.zoom), 5) << "5% of its size at age 0";
+  const Cell& popped = cell("zipper320");
+  EXPECT_NEAR(drawnReach(*image_, inner(popped), popped.zoom), 0.92f * 34 + 1.25f, 1.5f);
+  EXPECT_GT(drawnReach(*image_, inner(cell("zipper160")), popped.zoom), 0.92f * 34 + 1.25f)
+      << "swells past full size on the way in";
+  EXPECT_GT(yellow(popped), 300);
+  EXPECT_LT(yellow(cell("zipper8000")), yellow(popped)) << "fades with age";
+  EXPECT_EQ(countDrawn(*image_, inner(cell("zipper16000"))), 0) << "gone at the end of its life";
+  EXPECT_NEAR(zipperPopScale(0), 0, 1e-6);
+  EXPECT_NEAR(zipperPopScale(-5), 0, 1e-6);
+  EXPECT_FLOAT_EQ(zipperPopScale(320), 1);
 }
 
 TEST(ShipLookRules, OpacityAndColours) {

@@ -46,17 +46,17 @@ std::vector<HexCoord> wallCandidateHexes(float x, float y, float size, Vec2 dire
 
   // Behind the ship: the unit vector against its travel.
   const double bx = -direction.x / len, by = -direction.y / len;
-  const Vec2 c = hexToPixel(h.q, h.r, size);
   struct Scored {
     HexCoord hex;
     double dot;
   };
   std::vector<Scored> scored;
   for (HexCoord d : HEX_DIRECTIONS) {
-    const HexCoord n{h.q + d.q, h.r + d.r};
-    const Vec2 p = hexToPixel(n.q, n.r, size);
-    const double dx = p.x - c.x, dy = p.y - c.y, dl = std::hypot(dx, dy);
-    scored.push_back({n, (dx * bx + dy * by) / dl});
+    // The grid is linear: centre to neighbour centre is the offset's own centre, so mirror
+    // neighbours tie exactly.
+    const Vec2 v = hexToPixel(d.q, d.r, size);
+    const double dl = std::hypot(double(v.x), double(v.y));
+    scored.push_back({{h.q + d.q, h.r + d.r}, (v.x * bx + v.y * by) / dl});
   }
   std::stable_sort(scored.begin(), scored.end(),
                    [](const Scored& a, const Scored& b) { return a.dot > b.dot; });
