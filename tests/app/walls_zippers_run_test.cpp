@@ -7,9 +7,9 @@
 
 #include "support/run_program.h"
 
-using nlohmann::json;
 using korv::test::ProgramRun;
 using korv::test::runProgram;
+using nlohmann::json;
 
 namespace {
 

@@ -468,7 +468,8 @@ TEST_F(ArtGallery, WallsFadeAndTheirLifeRingShortens) {
   for (auto [name, s] : {std::pair{"wall100", 1.0f}, std::pair{"wall0", 0.0f}}) {
     const Cell& c = cell(name);
     auto at = [&](float dx, float dy) {  // local px from the centre
-      const int x = c.area.x + c.area.w / 2 + int(dx * c.zoom), y = c.area.y + c.area.h / 2 + int(dy * c.zoom);
+      const int x = c.area.x + c.area.w / 2 + int(dx * c.zoom),
+                y = c.area.y + c.area.h / 2 + int(dy * c.zoom);
       return dominant(*image_, {x - 6, y - 3, 12, 6});
     };
     const Rgb body = mix(COLORS.bg, WALL.fill, 0.72f + 0.2f * s);

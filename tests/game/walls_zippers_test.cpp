@@ -34,12 +34,12 @@ HexCoord plus(HexCoord h, HexCoord d) {
 
 TEST(WallRules, GrantsLifeAndPlaceableHexes) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, long long> scores[] = {
-      {-5000, 0}, {std::nan(""), 0}, {inf, 0}, {0, 0}, {4999, 0}, {5000, 1}, {14999.9, 2}};
+  const std::pair<double, long long> scores[] = {{-5000, 0}, {std::nan(""), 0}, {inf, 0},    {0, 0},
+                                                 {4999, 0},  {5000, 1},         {14999.9, 2}};
   for (auto [score, walls] : scores) EXPECT_EQ(wallsForScore(score), walls) << score;
 
-  const std::pair<double, double> lives[] = {
-      {90000, 1}, {45000, 0.5}, {0, 0}, {-3, 0}, {200000, 1}, {std::nan(""), 0}};
+  const std::pair<double, double> lives[] = {{90000, 1}, {45000, 0.5}, {0, 0},
+                                             {-3, 0},    {200000, 1},  {std::nan(""), 0}};
   for (auto [life, fraction] : lives) EXPECT_DOUBLE_EQ(wallLifeFraction(life), fraction) << life;
 
   // Centres must keep 24 + 17 = 41 px from every edge of a 960 x 720 arena.
@@ -49,14 +49,14 @@ TEST(WallRules, GrantsLifeAndPlaceableHexes) {
     int q, r;
     bool inside;
   } hexes[] = {
-      {1, 0, false},   // y = 29.4
-      {1, 1, true},    // (51, 88.3)
-      {0, 2, false},   // x = 0
-      {18, -3, true},  // x = 918 <= 919
-      {19, -3, false}, // x = 969
-      {8, -4, false},  // y = 0
-      {2, 10, true},   // y = 647.8 <= 679
-      {2, 11, false},  // y = 706.7
+      {1, 0, false},    // y = 29.4
+      {1, 1, true},     // (51, 88.3)
+      {0, 2, false},    // x = 0
+      {18, -3, true},   // x = 918 <= 919
+      {19, -3, false},  // x = 969
+      {8, -4, false},   // y = 0
+      {2, 10, true},    // y = 647.8 <= 679
+      {2, 11, false},   // y = 706.7
   };
   for (auto c : hexes) EXPECT_EQ(hexInsideArena(c.q, c.r, 34, a), c.inside) << c.q << "," << c.r;
 

@@ -11,7 +11,7 @@ namespace korv {
 
 /// A placed wall on the arena grid.
 struct Wall {
-  int q = 0, r = 0;                ///< axial hex coordinates
+  int q = 0, r = 0;                 ///< axial hex coordinates
   double lifeMs = WALL.lifetimeMs;  ///< ms left
 };
 

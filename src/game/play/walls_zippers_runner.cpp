@@ -2,7 +2,6 @@
 #include "game/play/walls_zippers_runner.h"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
 #include "game/scenes/globals.h"
@@ -63,7 +62,8 @@ void addWallZipperDump(StateDump& dump) {
     if (!play) return;
     nlohmann::json& p = root["play"];
     nlohmann::json walls = nlohmann::json::array();
-    for (const Wall& w : play->walls) walls.push_back({{"q", w.q}, {"r", w.r}, {"lifeMs", w.lifeMs}});
+    for (const Wall& w : play->walls)
+      walls.push_back({{"q", w.q}, {"r", w.r}, {"lifeMs", w.lifeMs}});
     p["walls"] = std::move(walls);
     p["wallsGranted"] = play->wallsGranted;
     p["wallStock"] = play->wallStock;

@@ -129,8 +129,7 @@ std::optional<Zipper> PlayScene::trySpawnZipper(bool ambient) {
   std::vector<HexCoord> taken;
   for (const Zipper& z : zippers) taken.push_back({z.q, z.r});
   const Vec2 ship = shipPosition();
-  const auto hex = pickZipperHex(taken, pixelToHex(ship.x, ship.y, HEX.size), HEX.size,
-                                 rng.next());
+  const auto hex = pickZipperHex(taken, pixelToHex(ship.x, ship.y, HEX.size), HEX.size, rng.next());
   if (!hex) return std::nullopt;
   return spawnZipperAt(hex->q, hex->r);
 }

@@ -13,8 +13,7 @@ void drawWallHex(Graphics& g, int q, int r, float size = HEX.size, float life = 
 
 /// A zipper at `cell` that appeared `ageMs` ago: pops in with a small overshoot, flickers
 /// with `timeMs` and fades out over its life.
-void drawZipper(Graphics& g, HexCoord cell, double ageMs, float size = HEX.size,
-                double timeMs = 0);
+void drawZipper(Graphics& g, HexCoord cell, double ageMs, float size = HEX.size, double timeMs = 0);
 
 /// Scale of a zipper's pop-in at `ageMs`: a back-out ease from 0 to 1 over popMs.
 float zipperPopScale(double ageMs, const ZipperTable& zipper = ZIPPER);

@@ -220,11 +220,11 @@ class PlayScene : public Scene {
   /// Called at the end of each enemy's move.
   void resolveEnemyAgainstWalls(Enemy& enemy);
 
-  std::vector<Wall> walls;          ///< in order of placing
-  long long wallsGranted = 0;       ///< walls granted so far in this run
-  long long wallStock = 0;          ///< walls in hand
-  bool wallPlaceWasHeld = false;    ///< the place input was down last frame
-  Graphics* wallGfx = nullptr;      ///< depth 4: placed walls
+  std::vector<Wall> walls;        ///< in order of placing
+  long long wallsGranted = 0;     ///< walls granted so far in this run
+  long long wallStock = 0;        ///< walls in hand
+  bool wallPlaceWasHeld = false;  ///< the place input was down last frame
+  Graphics* wallGfx = nullptr;    ///< depth 4: placed walls
 
   // ---- zippers (play/zippers.cpp) -------------------------------------------------------
   void createZippers();
