@@ -61,7 +61,10 @@ TEST(RunEnd, StandingStillTheEnemiesComeAndTheRunEndsInResults) {
 }
 
 TEST(RunEnd, FiringInPlaceScoresTheSameRunForTheSameSeed) {
-  const std::string script = std::string("key down ArrowRight\n") + kUntilDeath + "dump\n";
+  // A chaser in the line of fire, so the score does not hang on where the spawns fall.
+  const std::string script =
+      std::string("key down ArrowRight\nms 3000\ntest enemy chaser 1000 360\n") + kUntilDeath +
+      "dump\n";
   ProgramRun a = runScript(script), b = runScript(script);
   ASSERT_EQ(a.code, 0);
   ASSERT_EQ(a.dumps.size(), 1u);
