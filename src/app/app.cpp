@@ -133,6 +133,7 @@ int runProgram(const Options& options) {
   host.store = store.get();
   host.http = &http;
   host.prompt = &prompt;
+  host.telemetryEndpoint = options.telemetryEndpoint;
   host.platformName = platformName();
   host.insideShell = insideShell();
   host.randomUuid = randomUuidV4;

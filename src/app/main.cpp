@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   if (!options) {
     std::cerr << "korvanite: " << error << "\n"
               << "usage: korvanite [--headless] [--size WxH] [--seed N] [--dt MS] "
-                 "[--data-dir DIR] [--platform NAME] [--script FILE|-]\n";
+                 "[--data-dir DIR] [--platform NAME] [--ca-file PEM] [--telemetry-endpoint URL] "
+                 "[--script FILE|-]\n";
     return 2;
   }
   return korv::runProgram(*options);

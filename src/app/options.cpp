@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "host/net/http_client.h"
+
 namespace korv {
 namespace {
 
@@ -58,6 +60,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.platformName)) return std::nullopt;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
+    } else if (a == "--telemetry-endpoint") {
+      if (!value(o.telemetryEndpoint)) return std::nullopt;
+      if (!isHttpsUrl(o.telemetryEndpoint)) {
+        error = "--telemetry-endpoint wants an https:// URL, not '" + o.telemetryEndpoint + "'";
+        return std::nullopt;
+      }
     } else if (a == "--ca-file") {
       if (!value(o.caFile)) return std::nullopt;
     } else {

@@ -20,6 +20,7 @@
 #include "game/scenes/globals.h"
 #include "game/scenes/load_scene.h"
 #include "game/scenes/play_scene.h"
+#include "game/telemetry/telemetry.h"
 #include "host/host.h"
 #include "host/state_dump.h"
 
@@ -190,6 +191,7 @@ void launchGame(Game& game, HostServices& host) {
     PlayScene* play = activePlayScene();
     return play ? runPlayTestCommand(*play, args) : "the play scene is not running";
   };
+  attachTelemetry(game, host);
   game.scenes().start("load");
 }
 

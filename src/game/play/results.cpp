@@ -17,6 +17,7 @@
 #include "game/scenes/game_state.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
+#include "game/telemetry/telemetry.h"
 #include "game/utils/input.h"
 
 namespace korv {
@@ -127,8 +128,12 @@ void PlayScene::triggerGameOver() {
   if (playerBody) playerBody->setVelocity(0, 0);
   Sound.death();
   enterDeath();
-  // The run-end telemetry event joins here with its system.
   gameState().recordRun(static_cast<int>(std::min<long long>(score, INT_MAX)));
+  telemetry().sendRunEnd({.score = score,
+                          .bestScore = gameState().bestScore,
+                          .elapsedMs = elapsedMs,
+                          .level = levelForElapsed(elapsedMs),
+                          .comboMultiplier = combo.multiplier});
 
   if (!resultsRoot) return;
   resultsScore->setText(formatScore(static_cast<double>(score)));

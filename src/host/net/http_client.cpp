@@ -30,17 +30,6 @@ struct Finished {
   bool ok = false;
 };
 
-bool startsWithHttps(const std::string& url) {
-  static constexpr char kScheme[] = "https://";
-  if (url.size() <= sizeof kScheme - 1) return false;
-  for (size_t i = 0; i < sizeof kScheme - 1; ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kScheme[i]) return false;
-  }
-  return true;
-}
-
 /// A header that could smuggle in another header line or request is refused.
 bool headersAreClean(const HttpRequest& req) {
   auto hasBreak = [](const std::string& s) {
@@ -58,6 +47,17 @@ size_t discardBody(char*, size_t size, size_t count, void*) {
 }
 
 }  // namespace
+
+bool isHttpsUrl(const std::string& url) {
+  static constexpr char kScheme[] = "https://";
+  if (url.size() <= sizeof kScheme - 1) return false;
+  for (size_t i = 0; i < sizeof kScheme - 1; ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kScheme[i]) return false;
+  }
+  return url[sizeof kScheme - 1] != '/';
+}
 
 struct HttpClient::Shared {
   std::mutex mutex;
@@ -199,7 +199,7 @@ HttpClient::~HttpClient() {
 HttpClient::RequestId HttpClient::post(HttpRequest req, std::function<void(bool ok)> done) {
   const RequestId id = ++shared_->nextId;
   ++pending_;
-  const bool valid = startsWithHttps(req.url) && headersAreClean(req);
+  const bool valid = isHttpsUrl(req.url) && headersAreClean(req);
   if (!valid) {
     std::fprintf(stderr, "[net] warning: refused to send to %s\n", req.url.c_str());
   }

@@ -15,6 +15,9 @@
 
 namespace korv {
 
+/// True for an absolute https URL with a host (the scheme in any case).
+bool isHttpsUrl(const std::string& url);
+
 struct HttpRequest {
   std::string url;                                           ///< must start with https://
   std::vector<std::pair<std::string, std::string>> headers;  ///< name, value
