@@ -15,7 +15,7 @@ struct Options {
   std::string dataDir;             ///< --data-dir DIR (empty: the user's data folder)
   std::string platformName;        ///< --platform NAME
   std::string script;              ///< --script FILE, "-" for stdin
-  std::string telemetryEndpoint;  ///< --telemetry-endpoint URL (https only)
+  std::string telemetryEndpoint;   ///< --telemetry-endpoint URL (https only)
   std::string caFile;              ///< --ca-file PEM: the CA that signs our servers' certificates
   std::vector<std::string> args;   ///< the arguments as given, for restarts
 };

@@ -17,9 +17,9 @@ struct HostServices {
   KeyValueStore* store = nullptr;  ///< null when no store could be opened
   HttpClient* http = nullptr;
   PromptDialog* prompt = nullptr;
-  std::string telemetryEndpoint;   ///< collector URL (https); empty: the built-in one
-  std::string platformName;        ///< "Win32", "MacIntel", "Linux x86_64", ...
-  bool insideShell = true;         ///< the native program is its own shell
+  std::string telemetryEndpoint;  ///< collector URL (https); empty: the built-in one
+  std::string platformName;       ///< "Win32", "MacIntel", "Linux x86_64", ...
+  bool insideShell = true;        ///< the native program is its own shell
   std::function<std::string()> randomUuid;
   /// Starts a new instance with the same arguments, then quits this one.
   std::function<void()> restart;

@@ -1,20 +1,31 @@
 #!/usr/bin/env python3
-"""HTTPS server for the HTTP client tests.
+"""HTTPS server for the network tests, with a recording telemetry collector.
 
-Usage: https_test_server.py CERT KEY
+Usage: https_test_server.py CERT KEY [DIR]
 Listens on 127.0.0.1 on a free port, prints "PORT <n>" on stdout, then answers POSTs:
   /ok -> 204, /fail -> 500, /slow -> 200 after 5 s,
   /redirect-http -> 302 to http://127.0.0.1:<port>/ok,
-  /redirect-https -> 302 to https://127.0.0.1:<port>/ok.
+  /redirect-https -> 302 to https://127.0.0.1:<port>/ok,
+  /korvanite/telemetry/v1/events -> the collector: with DIR, each request is appended to
+    DIR/requests.jsonl as {"path", "headers": [[name, value], ...], "body"}; the answer is
+    the status written in DIR/answer (204 when missing), or none at all when that file says
+    "hang" (the connection is held open until the client drops it).
 """
 import http.server
+import json
+import os
 import ssl
 import sys
+import threading
 import time
+
+COLLECTOR_PATH = "/korvanite/telemetry/v1/events"
+record_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    record_dir = None
 
     def log_message(self, *args):
         pass
@@ -26,11 +37,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
+    def collector_answer(self):
+        try:
+            with open(os.path.join(self.record_dir, "answer")) as f:
+                return f.read().strip()
+        except OSError:
+            return "204"
+
+    def collect(self, body):
+        entry = {
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body.decode("utf-8", "replace"),
+        }
+        with record_lock:
+            with open(os.path.join(self.record_dir, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+        answer = self.collector_answer()
+        if answer == "hang":
+            self.close_connection = True
+            try:
+                self.connection.settimeout(60)
+                while self.connection.recv(1024):
+                    pass
+            except (OSError, ssl.SSLError):
+                pass
+            return
+        self.answer(int(answer))
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        self.rfile.read(length)
+        body = self.rfile.read(length)
         port = self.server.server_address[1]
-        if self.path == "/ok":
+        if self.path == COLLECTOR_PATH and self.record_dir:
+            self.collect(body)
+        elif self.path == "/ok":
             self.answer(204)
         elif self.path == "/fail":
             self.answer(500)
@@ -49,6 +90,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     cert, key = sys.argv[1], sys.argv[2]
+    Handler.record_dir = sys.argv[3] if len(sys.argv) > 3 else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

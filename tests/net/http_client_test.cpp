@@ -5,21 +5,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <random>
 #include <thread>
+
+#include "support/https_collector.h"
 
 namespace korv {
 namespace {
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 /// A TCP socket listening on 127.0.0.1 at a free port; nobody answers it.
@@ -46,66 +42,10 @@ struct Listener {
   }
 };
 
-class HttpClientTest : public ::testing::Test {
+class HttpClientTest : public test::CollectorTest {
  protected:
-  static void SetUpTestSuite() {
-    if (std::system("command -v python3 >/dev/null && command -v openssl >/dev/null") != 0) {
-      setupError_ = "python3 and openssl are needed (scripts/setup.sh installs them)";
-      return;
-    }
-    dir_ = fs::temp_directory_path() / ("korv-net-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-    const std::string d = dir_.string();
-    const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    const std::string script =
-        "cd '" + d + "' && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n" +
-        "basicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && " +
-        "openssl req -x509 " + ec + " -keyout ca.key -out ca.crt -days 2 -subj '/CN=Test CA' && " +
-        "openssl req " + ec + " -keyout server.key -out server.csr -subj '/CN=localhost' && " +
-        "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial " +
-        "-out server.crt -days 2 -extfile ext.cnf";
-    if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0) {
-      setupError_ = "openssl could not make the test certificates";
-      return;
-    }
-    startServer();
-  }
-
-  static void startServer() {
-    int out[2];
-    if (pipe(out) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      const std::string script = std::string(KORV_TEST_DATA) + "/https_test_server.py";
-      const std::string cert = (dir_ / "server.crt").string(), key = (dir_ / "server.key").string();
-      execlp("python3", "python3", script.c_str(), cert.c_str(), key.c_str(), nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    FILE* in = fdopen(out[0], "r");
-    if (!in || std::fscanf(in, "PORT %d", &port_) != 1) setupError_ = "test server did not start";
-    if (in) std::fclose(in);
-  }
-
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  void SetUp() override {
-    if (!setupError_.empty()) GTEST_FAIL() << setupError_;
-  }
-
-  static std::string url(const char* path) {
-    return "https://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  static HttpClient::Options trusting() { return {(dir_ / "ca.crt").string()}; }
+  static std::string url(const char* path) { return collector_->url(path); }
+  static HttpClient::Options trusting() { return {collector_->caFile()}; }
 
   /// Polls until every request has called back or `limit` passes; true when all did.
   static bool drain(HttpClient& client, std::chrono::milliseconds limit = 5000ms) {
@@ -117,10 +57,6 @@ class HttpClientTest : public ::testing::Test {
     return client.pending() == 0;
   }
 
-  static inline fs::path dir_;
-  static inline pid_t server_ = -1;
-  static inline int port_ = 0;
-  static inline std::string setupError_;
 };
 
 TEST_F(HttpClientTest, OutcomesRunOnThePollingThread) {

@@ -38,8 +38,8 @@ size_t utf8At(std::string_view s, size_t i, char32_t& cp) {
 // White space as text trimming knows it: ASCII, no-break and the Unicode spaces.
 bool isTrimSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 
 std::string_view trim(std::string_view s) {
@@ -120,7 +120,9 @@ std::string builtInTelemetryEndpoint() {
   return std::string("https://") + KORV_TELEMETRY_HOST + TELEMETRY_PATH;
 }
 
-std::string_view telemetryShellName() { return KORV_SHELL_NAME; }
+std::string_view telemetryShellName() {
+  return KORV_SHELL_NAME;
+}
 
 // ---- TelemetryClient ----------------------------------------------------------------------
 
@@ -165,21 +167,29 @@ bool TelemetryClient::isTelemetryEnabled() {
   return telemetryEnabledFromText(read(TELEMETRY_KEYS.enabled));
 }
 
-void TelemetryClient::setTelemetryEnabled(bool on) { write(TELEMETRY_KEYS.enabled, on ? "1" : "0"); }
+void TelemetryClient::setTelemetryEnabled(bool on) {
+  write(TELEMETRY_KEYS.enabled, on ? "1" : "0");
+}
 
 bool TelemetryClient::isLinuxShell() const {
   return host_.insideShell && host_.platformName == "Linux x86_64";
 }
 
-bool TelemetryClient::telemetryActive() { return isTelemetryEnabled() && !isLinuxShell(); }
+bool TelemetryClient::telemetryActive() {
+  return isTelemetryEnabled() && !isLinuxShell();
+}
 
-bool TelemetryClient::consentAcknowledged() { return read(TELEMETRY_KEYS.consentAck) == "1"; }
+bool TelemetryClient::consentAcknowledged() {
+  return read(TELEMETRY_KEYS.consentAck) == "1";
+}
 
 bool TelemetryClient::needsTelemetryConsent() {
   return telemetryActive() && !consentAcknowledged();
 }
 
-void TelemetryClient::acknowledgeTelemetryConsent() { write(TELEMETRY_KEYS.consentAck, "1"); }
+void TelemetryClient::acknowledgeTelemetryConsent() {
+  write(TELEMETRY_KEYS.consentAck, "1");
+}
 
 std::string TelemetryClient::platform() const {
   return telemetryPlatform(host_.insideShell, host_.platformName, telemetryShellName());
@@ -267,7 +277,8 @@ std::vector<std::string> TelemetryClient::telemetryStatusLines() {
   lines.push_back("callsign: " + (name.empty() ? std::string("(unset)") : name));
   lines.push_back("endpoint: " + endpoint_);
   if (isLinuxShell())
-    lines.push_back("runtime: linux " + std::string(telemetryShellName()) + " shell (send blocked)");
+    lines.push_back("runtime: linux " + std::string(telemetryShellName()) +
+                    " shell (send blocked)");
   return lines;
 }
 
