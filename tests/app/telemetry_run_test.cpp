@@ -22,6 +22,13 @@ class TelemetryRun : public korv::test::CollectorTest {
                                               " --ca-file " + collector_->caFile());
   }
 
+  /// Whether the sound `key` played since the previous dump.
+  static bool played(const json& dump, const std::string& key) {
+    for (const json& p : dump["audio"]["played"])
+      if (p["key"] == key) return true;
+    return false;
+  }
+
   /// The collected bodies by event name.
   static std::multimap<std::string, ordered_json> events() {
     std::multimap<std::string, ordered_json> out;
@@ -69,15 +76,18 @@ TEST_F(TelemetryRun, OneGameStartOneRunEndAndOneFeedback) {
   EXPECT_EQ(paused["prompt"]["text"], "") << "the P itself is not typed into the field";
   EXPECT_TRUE(paused["play"]["isPaused"].get<bool>());
   EXPECT_FALSE(paused["play"]["gameOver"].get<bool>());
+  EXPECT_TRUE(played(paused, "pause"));
 
   const json& resumed = r.dumps[1];
   EXPECT_TRUE(resumed["prompt"].is_null());
   EXPECT_FALSE(resumed["play"]["isPaused"].get<bool>()) << "cancelling resumes the run";
+  EXPECT_TRUE(played(resumed, "unpause"));
 
   const json& over = r.dumps[2];
   EXPECT_EQ(over["prompt"]["message"], "Feedback (max 256 characters)");
   EXPECT_TRUE(over["play"]["gameOver"].get<bool>());
   EXPECT_FALSE(over["play"]["isPaused"].get<bool>()) << "the results screen is not paused";
+  EXPECT_FALSE(played(over, "pause"));
 
   const json& end = r.dumps[3];
   EXPECT_FALSE(end["play"]["isPaused"].get<bool>());

@@ -7,6 +7,8 @@
 
 #include "engine/input/input_system.h"
 #include "engine/scene/game.h"
+#include "game/audio/music.h"
+#include "game/audio/sound.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
 #include "game/telemetry/telemetry.h"
@@ -27,9 +29,15 @@ bool consoleIsOpen() {
   return false;
 }
 
-// Pauses or resumes the run as the pause menu does.
+// Pauses or resumes the run as the pause menu does: the run stands, the music holds, and
+// the pause sound plays.
 void setRunPaused(PlayScene& play, bool paused) {
   play.isPaused = paused;
+  setMusicPaused(paused);
+  if (paused)
+    Sound.pause();
+  else
+    Sound.unpause();
 }
 
 }  // namespace
