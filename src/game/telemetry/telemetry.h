@@ -96,6 +96,7 @@ class TelemetryClient {
 
   std::vector<std::string> telemetryStatusLines();
   const std::string& endpoint() const { return endpoint_; }
+  HostServices& host() const { return host_; }
   std::string platform() const;
 
   bool gameStartSent() const { return latch_->sent; }

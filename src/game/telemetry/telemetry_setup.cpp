@@ -59,7 +59,9 @@ std::string runTelemetryTestCommand(HostServices& host, const std::vector<std::s
 }  // namespace
 
 TelemetryClient& telemetry() {
-  if (!g_client) g_client = std::make_unique<TelemetryClient>(hostServices());
+  // A game launched afresh (tests do) brings its own host services.
+  HostServices& host = hostServices();
+  if (!g_client || &g_client->host() != &host) g_client = std::make_unique<TelemetryClient>(host);
   return *g_client;
 }
 
