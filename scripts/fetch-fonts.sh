@@ -5,16 +5,20 @@ cd "$(dirname "$0")/.."
 dest=assets/fonts
 mkdir -p "$dest"
 want=(Orbitron_500Medium Orbitron_700Bold Exo2_500Medium Exo2_600SemiBold Exo2_700Bold)
+# The arrow face: the game's fonts have no arrows (Bitstream Vera licence: free to embed).
+arrows=DejaVuSans-Bold
+want+=("$arrows")
 have=1
 for f in "${want[@]}"; do [ -s "$dest/$f.ttf" ] || have=0; done
 [ "$have" = 1 ] && exit 0
 
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-for pkg in orbitron exo-2; do
-  meta=$(curl -fsSL "https://registry.npmjs.org/@expo-google-fonts%2f$pkg/latest")
+for pkg in @expo-google-fonts%2forbitron @expo-google-fonts%2fexo-2 dejavu-fonts-ttf; do
+  meta=$(curl -fsSL "https://registry.npmjs.org/$pkg/latest")
   url=$(printf '%s' "$meta" | python3 -c 'import json,sys; print(json.load(sys.stdin)["dist"]["tarball"])')
-  curl -fsSL "$url" -o "$tmp/$pkg.tgz"
-  mkdir -p "$tmp/$pkg" && tar -xzf "$tmp/$pkg.tgz" -C "$tmp/$pkg"
+  dir="$tmp/${pkg##*%2f}"
+  curl -fsSL "$url" -o "$dir.tgz"
+  mkdir -p "$dir" && tar -xzf "$dir.tgz" -C "$dir"
 done
 for f in "${want[@]}"; do
   src=$(find "$tmp" -name "$f.ttf" | head -n 1)

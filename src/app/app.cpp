@@ -40,6 +40,7 @@ constexpr FontFile kFonts[] = {
     {"Exo 2", 500, "/fonts/Exo2_500Medium.ttf"},
     {"Exo 2", 600, "/fonts/Exo2_600SemiBold.ttf"},
     {"Exo 2", 700, "/fonts/Exo2_700Bold.ttf"},
+    {"DejaVu Sans", 700, "/fonts/DejaVuSans-Bold.ttf"},  // arrows the other faces lack
 };
 
 void loadFonts(FontLibrary& fonts) {
@@ -48,7 +49,7 @@ void loadFonts(FontLibrary& fonts) {
     if (!bytes || !fonts.addFont(f.family, f.weight, std::move(*bytes)))
       std::cerr << "warning: font " << f.path << " is missing\n";
   }
-  fonts.setFallbackFamily("Exo 2");
+  fonts.setFallbackFamily("'Exo 2', 'DejaVu Sans'");
 }
 
 void addCoreDump(StateDump& dump, Game& game, AudioEngine& audio, KeyValueStore* store,

@@ -16,6 +16,7 @@
 #include "game/balance/balance.h"
 #include "game/play/test_commands.h"
 #include "game/play/walls_zippers_runner.h"
+#include "game/scenes/boot_scene.h"
 #include "game/scenes/game_state.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/load_scene.h"
@@ -186,10 +187,15 @@ void launchGame(Game& game, HostServices& host) {
   ensureMuteLabel(game);
   Sound.showMuteLabel(Sound.isMuted());
   addDump(host);
-  if (host.dump) addWallZipperDump(*host.dump);
+  if (host.dump) {
+    addWallZipperDump(*host.dump);
+    addPauseDump(*host.dump);
+    addBootDump(*host.dump);
+  }
   host.testCommand = [](const std::vector<std::string>& args) -> std::string {
-    PlayScene* play = activePlayScene();
-    return play ? runPlayTestCommand(*play, args) : "the play scene is not running";
+    if (PlayScene* play = activePlayScene()) return runPlayTestCommand(*play, args);
+    if (BootScene* boot = activeBootScene()) return runBootTestCommand(*boot, args);
+    return "neither the title nor the play scene is running";
   };
   attachTelemetry(game, host);
   game.scenes().start("load");

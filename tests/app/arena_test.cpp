@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using korv::test::kStartRun;
+
 // Runs the script headless, expecting success, and returns the JSON documents it dumped.
 std::vector<nlohmann::json> dumps(const std::string& script, const std::string& args = "") {
   auto run = korv::test::runProgram(script, args);
@@ -25,9 +27,9 @@ std::vector<nlohmann::json> dumps(const std::string& script, const std::string& 
 }  // namespace
 
 TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
-  auto d = dumps(
-      "frames 40\ndump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
-      "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
+  auto d = dumps(kStartRun +
+                 "dump\nresize 800 600\nframes 1\ndump\nresize 200 100\nframes 1\ndump\n"
+                 "fullscreen\nframes 12\ndump\nfullscreen\nframes 12\ndump\n");
   ASSERT_EQ(d.size(), 5u);
   EXPECT_EQ(d[0]["scenes"], nlohmann::json({"play"}));
   auto arena = [](const nlohmann::json& j) {
@@ -43,7 +45,7 @@ TEST(Arena, FillsTheViewAndFollowsResizeAndFullscreen) {
 }
 
 TEST(Arena, MKeyTogglesMuteAndItsLabel) {
-  auto d = dumps("frames 40\nkey press KeyM\nframes 1\ndump\nkey press KeyM\nframes 1\ndump\n");
+  auto d = dumps(kStartRun + "key press KeyM\nframes 1\ndump\nkey press KeyM\nframes 1\ndump\n");
   ASSERT_EQ(d.size(), 2u);
   EXPECT_TRUE(d[0]["audio"]["muted"]);
   EXPECT_TRUE(d[0]["muteLabelVisible"]);
@@ -64,7 +66,7 @@ TEST(Arena, StoredMasterVolumeIsTheNextRunsVolumeAndMuteIsNotStored) {
 
 TEST(Arena, ScreenshotEdgesAreAntialiased) {
   fs::path shot = fs::temp_directory_path() / ("korv-aa-" + std::to_string(::getpid()) + ".png");
-  dumps("frames 40\nkey press KeyM\ntest enemy brute 300 300\nframes 1\nscreenshot " +
+  dumps(kStartRun + "key press KeyM\ntest enemy brute 300 300\nframes 1\nscreenshot " +
         shot.string() + "\n");
   auto img = korv::readPng(shot.string());
   ASSERT_TRUE(img);

@@ -17,9 +17,10 @@ namespace {
 
 using korv::test::ProgramRun;
 
-// Runs the script headless with a fixed seed unless other arguments are given.
+// Starts a run from the title, then runs the script headless with a fixed seed unless other
+// arguments are given.
 ProgramRun runScript(const std::string& script, const std::string& args = "--seed 11") {
-  return korv::test::runProgram(script, args);
+  return korv::test::runProgram(korv::test::kStartRun + script, args);
 }
 
 std::string withCommas(long long n) {
@@ -48,7 +49,7 @@ void expectEndedRun(const json& d) {
 
 }  // namespace
 
-// Loading takes a while before the run starts; a standing ship dies within about 8 s of run time.
+// A standing ship dies within about 8 s of run time.
 constexpr const char* kUntilDeath = "ms 25000\n";
 
 TEST(RunEnd, StandingStillTheEnemiesComeAndTheRunEndsInResults) {

@@ -405,16 +405,6 @@ TEST_F(MusicTest, HalfMasterVolumeHalvesTheAmplitude) {
 
 // ---- The loading screen ---------------------------------------------------------------------
 
-namespace {
-
-struct BootProbe : Scene {
-  BootProbe() : Scene("boot") {}
-  int creates = 0;
-  void create() override { ++creates; }
-};
-
-}  // namespace
-
 TEST_F(MusicTest, LoadingBarWidthAndFlooredPercent) {
   auto* load = static_cast<LoadScene*>(game.scenes().add(std::make_unique<LoadScene>()));
   load->preload();
@@ -445,7 +435,8 @@ TEST_F(MusicTest, LoadingGoesOnPastFailedFilesThenStartsBoot) {
     audio->cache().addSamples(key, sine(300, 0.1f));
     return true;
   });
-  auto* boot = static_cast<BootProbe*>(game.scenes().add(std::make_unique<BootProbe>()));
+  auto* boot =
+      static_cast<test::SceneProbe*>(game.scenes().add(std::make_unique<test::SceneProbe>("boot")));
   auto* load = static_cast<LoadScene*>(game.scenes().add(std::make_unique<LoadScene>(), true));
   for (int i = 0; i < 5000 && !boot->creates; ++i) {
     game.tick(16);

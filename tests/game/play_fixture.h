@@ -18,23 +18,16 @@
 
 namespace korv::test {
 
-/// Stands in for the title scene: counts its starts.
-struct BootProbe : Scene {
-  BootProbe() : Scene("boot") {}
-  int creates = 0;
-  void create() override { ++creates; }
-};
-
 struct PlayFixture : ::testing::Test {
   test::HeadlessGame headless{960, 720, 7};
   std::unique_ptr<Platform>& platform = headless.platform;
   std::unique_ptr<AudioEngine>& audio = headless.audio;
   Game& game = headless.game;
   PlayScene* play = nullptr;
-  BootProbe* boot = nullptr;
+  SceneProbe* boot = nullptr;  ///< stands in for the title
 
   void SetUp() override {
-    boot = static_cast<BootProbe*>(game.scenes().add(std::make_unique<BootProbe>()));
+    boot = static_cast<SceneProbe*>(game.scenes().add(std::make_unique<SceneProbe>("boot")));
     play = static_cast<PlayScene*>(game.scenes().add(std::make_unique<PlayScene>(), true));
     game.tick(0);  // create (and one frame of no time)
   }

@@ -22,6 +22,9 @@ struct ProgramRun {
   std::vector<nlohmann::json> dumps;  ///< one per `dump` without a file, in order
 };
 
+/// Script lines that wait out the loading screen and start a run from the title with Enter.
+inline const std::string kStartRun = "frames 40\nkey press Enter\nframes 1\n";
+
 /// A fresh, empty folder in the temp directory, unique to this test process.
 inline std::filesystem::path freshTempDir(const std::string& name) {
   namespace fs = std::filesystem;

@@ -2,6 +2,7 @@
 // UTF-8 decoding and font fallback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -139,23 +140,46 @@ TEST_F(GameFonts, Utf8AccentsAndEszettHaveGlyphs) {
   EXPECT_GT(bad.width, 0);
 }
 
-TEST_F(GameFonts, MissingCharactersComeFromAFallbackFace) {
-  const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Ink rows of a rendered text, in device pixels.
+int inkHeight(const RenderedText& r) {
+  int top = r.image.height, bottom = -1;
+  for (int y = 0; y < r.image.height; ++y)
+    for (int x = 0; x < r.image.width; ++x)
+      if ((r.image.at(x, y) >> 24) >= 128) top = std::min(top, y), bottom = std::max(bottom, y);
+  return bottom - top + 1;
+}
+
+TEST_F(GameFonts, MissingCharactersComeFromTheArrowFaceAtAMatchingSize) {
   const std::string text = "←→ SELECT";
   TextLayout before = layoutText(fonts, text, exo());
-  EXPECT_EQ(before.glyphs[0].glyph, 0u);  // Exo 2 has no arrows
-  if (!std::filesystem::exists(dejavu)) GTEST_SKIP() << "no DejaVu Sans installed";
-  ASSERT_TRUE(fonts.addFont("sans-serif", 400, test::readFile(dejavu)));
-  fonts.setFallbackFamily("sans-serif");
+  EXPECT_EQ(before.glyphs[0].glyph, 0u);  // the game's faces have no arrows
+  ASSERT_TRUE(fonts.addFont(
+      "DejaVu Sans", 700,
+      test::readFile(std::string(KORV_SOURCE_DIR) + "/assets/fonts/DejaVuSans-Bold.ttf")));
+  fonts.setFallbackFamily("'Exo 2', 'DejaVu Sans'");
   TextLayout after = layoutText(fonts, text, exo());
-  int dejavuId = fonts.match("sans-serif", 400)->fontId;
-  int exoId = fonts.match("Exo 2", 600)->fontId;
+  const int arrowsId = fonts.match("DejaVu Sans", 700)->fontId;
+  const int exoId = fonts.match("Exo 2", 600)->fontId;
   ASSERT_EQ(after.glyphs.size(), 9u);
-  EXPECT_EQ(after.glyphs[0].fontId, dejavuId);
-  EXPECT_NE(after.glyphs[0].glyph, 0u);
-  EXPECT_EQ(after.glyphs[1].fontId, dejavuId);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(after.glyphs[i].fontId, arrowsId) << i;
+    EXPECT_NE(after.glyphs[i].glyph, 0u) << i;
+  }
   EXPECT_EQ(after.glyphs.back().fontId, exoId);
+  EXPECT_FLOAT_EQ(after.glyphs.back().scale, 1);
   EXPECT_GT(after.glyphs[1].x, after.glyphs[0].x);
+  EXPECT_EQ(fonts.match("no such face", 600)->fontId, exoId) << "the first fallback family";
+
+  // A borrowed glyph is scaled by the ratio of the two faces' capitals: "H" stands shorter in
+  // Exo 2 than in DejaVu Sans, and so does the borrowed arrow against its own.
+  TextStyle own = exo(96);
+  own.fontFamily = "DejaVu Sans";
+  const float capRatio = float(inkHeight(renderText(fonts, "H", exo(96)))) /
+                         float(inkHeight(renderText(fonts, "H", own)));
+  ASSERT_LT(capRatio, 0.98f);
+  const float arrowRatio = float(inkHeight(renderText(fonts, "↑", exo(96)))) /
+                           float(inkHeight(renderText(fonts, "↑", own)));
+  EXPECT_NEAR(arrowRatio, capRatio, 0.03f);
 }
 
 }  // namespace

@@ -22,6 +22,10 @@ void Keyboard::resetAll() {
   }
 }
 
+void Keyboard::dropPresses() {
+  for (auto& [code, key] : keys_) key->justDown_ = key->justUp_ = false;
+}
+
 void Keyboard::handle(const KeyEventInfo& e) {
   if (e.isText()) return;
   if (!e.code.empty()) {

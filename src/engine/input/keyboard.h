@@ -57,6 +57,9 @@ class Keyboard {
 
   /// Every key up, every latch cleared (focus lost, scene change).
   void resetAll();
+  /// Forgets every press and release not yet read; held keys stay held. A screen that opens
+  /// calls it so that only presses made on it count.
+  void dropPresses();
 
   /// Applies a Down or Up event and fires the listeners; Text is ignored.
   void handle(const KeyEventInfo& e);

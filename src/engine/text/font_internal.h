@@ -31,6 +31,7 @@ struct Font {
   hb_font_t* hbFont = nullptr;  ///< scaled to font units (upem)
   int upem = 1000;
   float inkAscent = 0, inkDescent = 0;  ///< in em
+  float capHeight = 0;                  ///< in em, ink height of 'H' (the ink ascent without one)
   FT_F26Dot6 currentSize = 0;           ///< char size last set on `face`
   std::unordered_map<uint64_t, GlyphBitmap> glyphs;
 
@@ -42,7 +43,7 @@ struct FontLibrary::Impl {
   FT_Stroker stroker = nullptr;
   hb_buffer_t* buffer = nullptr;
   std::vector<std::unique_ptr<Font>> fonts;
-  std::string fallback;  ///< normalized; empty = first face added
+  std::vector<std::string> fallback;  ///< normalized families; empty = first face added
 
   Impl();
   ~Impl();

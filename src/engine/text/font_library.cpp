@@ -45,6 +45,11 @@ void measureInk(Font& f) {
   }
   f.inkAscent = float(top) / f.upem;
   f.inkDescent = float(bottom) / f.upem;
+  hb_codepoint_t h;
+  hb_glyph_extents_t ext;
+  const bool hasH = hb_font_get_nominal_glyph(f.hbFont, U'H', &h) &&
+                    hb_font_get_glyph_extents(f.hbFont, h, &ext) && ext.y_bearing > 0;
+  f.capHeight = hasH ? float(ext.y_bearing) / f.upem : f.inkAscent;
 }
 
 }  // namespace
@@ -110,8 +115,9 @@ int FontLibrary::Impl::find(std::string_view familyList, int weight) const {
     familyList.remove_prefix(comma + 1);
   }
   if (fonts.empty()) return -1;
-  int id = bestOf(fallback.empty() ? fonts.front()->family : fallback);
-  return id >= 0 ? id : bestOf(fonts.front()->family);
+  for (const std::string& family : fallback)
+    if (int id = bestOf(family); id >= 0) return id;
+  return bestOf(fonts.front()->family);
 }
 
 std::vector<int> FontLibrary::Impl::fallbackChain(int primary) const {
@@ -121,7 +127,7 @@ std::vector<int> FontLibrary::Impl::fallbackChain(int primary) const {
     int id = find(family, weight);
     if (id >= 0 && std::find(chain.begin(), chain.end(), id) == chain.end()) chain.push_back(id);
   };
-  if (!fallback.empty()) push(fallback);
+  for (const std::string& family : fallback) push(family);
   for (auto& f : fonts) push(f->family);
   return chain;
 }
@@ -208,7 +214,13 @@ bool FontLibrary::addFont(std::string family, int weight, std::vector<uint8_t> t
 }
 
 void FontLibrary::setFallbackFamily(std::string_view family) {
-  impl_->fallback = normalizeFamily(family);
+  impl_->fallback.clear();
+  while (!family.empty()) {
+    const size_t comma = family.find(',');
+    std::string one = normalizeFamily(family.substr(0, comma));
+    if (!one.empty()) impl_->fallback.push_back(std::move(one));
+    family.remove_prefix(comma == std::string_view::npos ? family.size() : comma + 1);
+  }
 }
 
 std::optional<FontMatch> FontLibrary::match(std::string_view familyList, int weight) const {

@@ -38,8 +38,9 @@ class FontLibrary {
   /// The first family added becomes the fallback unless setFallbackFamily says otherwise.
   bool addFont(std::string family, int weight, std::vector<uint8_t> ttfBytes);
 
-  /// Family used when none of a requested list is registered (also for generic names).
-  void setFallbackFamily(std::string_view family);
+  /// Families used, in order, when none of a requested list is registered (also for generic
+  /// names) and for characters the requested face lacks: "'Exo 2', 'DejaVu Sans'".
+  void setFallbackFamily(std::string_view families);
 
   /// Resolves a CSS family list ("'Exo 2', sans-serif": each family in order, then the
   /// fallback) and weight (CSS matching: exact, then the CSS search order). Empty when the

@@ -55,6 +55,9 @@ struct LaidGlyph {
   int fontId = 0;      ///< face in the FontLibrary
   uint32_t glyph = 0;  ///< glyph index in that face
   float x = 0, y = 0;  ///< pen position on the baseline, logical px from the box's top-left
+  /// Size of the glyph over the style's font size: a fallback face's glyphs are scaled so
+  /// that its capitals stand as tall as the primary face's.
+  float scale = 1;
 };
 
 struct TextLine {
@@ -76,7 +79,8 @@ struct TextLayout {
 };
 
 /// Shapes, wraps and aligns `utf8` (newlines break lines; invalid bytes show as U+FFFD).
-/// Characters the chosen face lacks come from the fallback family or any other face.
+/// Characters the chosen face lacks come from the fallback families or any other face, sized
+/// to match the chosen face.
 TextLayout layoutText(FontLibrary& fonts, std::string_view utf8, const TextStyle& style);
 
 struct RenderedText {

@@ -42,6 +42,7 @@ struct Shaped {
   uint32_t glyph;
   uint32_t cluster;  ///< code point index within the paragraph
   float advance, dx, dy;
+  float scale;  ///< glyph size over the font size
 };
 
 struct Paragraph {
@@ -60,7 +61,7 @@ struct LineRange {
 class Layouter {
  public:
   Layouter(FontLibrary::Impl& lib, const TextStyle& style, int primary)
-      : lib_(lib), style_(style), chain_(lib.fallbackChain(primary)) {}
+      : lib_(lib), style_(style), chain_(lib.fallbackChain(primary)), primary_(primary) {}
 
   void shape(Paragraph& p) {
     size_t n = p.cps.size();
@@ -127,6 +128,14 @@ class Layouter {
   FontLibrary::Impl& lib_;
   const TextStyle& style_;
   std::vector<int> chain_;
+  int primary_;
+
+  // A fallback face's capitals stand as tall as the primary face's.
+  float sizeScale(int fontId) const {
+    if (fontId == primary_) return 1;
+    const float own = lib_.fonts[fontId]->capHeight, want = lib_.fonts[primary_]->capHeight;
+    return own > 0 && want > 0 ? std::clamp(want / own, 0.5f, 2.0f) : 1;
+  }
 
   static float sum(const Paragraph& p, uint32_t a, uint32_t b) {
     float w = 0;
@@ -175,10 +184,11 @@ class Layouter {
     unsigned count = 0;
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-    float k = style_.fontSize / float(f.upem);
+    const float scale = sizeScale(fontId);
+    const float k = style_.fontSize * scale / float(f.upem);
     for (unsigned i = 0; i < count; ++i)
       p.glyphs.push_back({fontId, info[i].codepoint, info[i].cluster, pos[i].x_advance * k,
-                          pos[i].x_offset * k, -pos[i].y_offset * k});
+                          pos[i].x_offset * k, -pos[i].y_offset * k, scale});
   }
 };
 
@@ -234,7 +244,7 @@ TextLayout layoutText(FontLibrary& fonts, std::string_view utf8, const TextStyle
       float pen = 0;
       for (; g < p.glyphs.size() && p.glyphs[g].cluster < r.end; ++g) {
         const Shaped& s = p.glyphs[g];
-        out.glyphs.push_back({s.fontId, s.glyph, pen + s.dx, line.baseline + s.dy});
+        out.glyphs.push_back({s.fontId, s.glyph, pen + s.dx, line.baseline + s.dy, s.scale});
         pen += s.advance;
         if (g + 1 == p.glyphs.size() || p.glyphs[g + 1].cluster != s.cluster)
           pen += style.letterSpacing;

@@ -96,10 +96,10 @@ Placement placeGlyphs(FontLibrary::Impl& lib, const TextLayout& layout, const Te
     int phase = int(std::lround((px - float(ix)) * 4));
     if (phase == 4) ++ix, phase = 0;
     int iy = int(std::lround(g.y * s));
-    Placed p{&lib.glyph(g.fontId, g.glyph, sizePx, phase, 0), nullptr, ix, iy};
+    Placed p{&lib.glyph(g.fontId, g.glyph, sizePx * g.scale, phase, 0), nullptr, ix, iy};
     out.fillInk.add(bitmapRect(*p.fill, ix, iy));
     if (hasStroke) {
-      p.stroke = &lib.glyph(g.fontId, g.glyph, sizePx, phase, strokeRadius);
+      p.stroke = &lib.glyph(g.fontId, g.glyph, sizePx * g.scale, phase, strokeRadius);
       out.strokeInk.add(bitmapRect(*p.stroke, ix, iy));
     }
     out.glyphs.push_back(p);

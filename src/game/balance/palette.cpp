@@ -62,6 +62,15 @@ Text& applyTextGlow(Text& text, const GlowStyle& glow) {
   return text;
 }
 
+TextStyle makeTextStyle(const char* font, float size, Rgb color, float letterSpacing) {
+  TextStyle s;
+  s.fontFamily = font;
+  s.fontSize = size;
+  s.color = color;
+  s.letterSpacing = letterSpacing;
+  return s;
+}
+
 TextStyle makeLabelTextStyle() {
   TextStyle s;
   s.fontFamily = FONTS.ui;

@@ -153,6 +153,9 @@ TextStyle withTextShadow(TextStyle style, Rgb color = TEXT_COLORS.shadow);
 /// A glow in place of the drop shadow. Returns the text.
 Text& applyTextGlow(Text& text, const GlowStyle& glow);
 
+/// A plain text look: family list, size (px), colour and letter spacing (px).
+TextStyle makeTextStyle(const char* font, float size, Rgb color, float letterSpacing = 0);
+
 /// The label look: UI font, 26 px, weight 600, title colour, letter spacing 3.
 TextStyle makeLabelTextStyle();
 inline const TextStyle LABEL_TEXT_STYLE = makeLabelTextStyle();

@@ -73,6 +73,9 @@ void PlayScene::create() {
   createWalls();
   createZippers();
   createResults();
+  createPause();
+  // Presses made on the previous screen do not carry into the run.
+  game().input().keyboard.dropPresses();
 
   // Any pointer or pad press resumes a suspended audio context.
   auto& input = game().input();
@@ -105,6 +108,7 @@ void PlayScene::onArenaResize(std::optional<float> width, std::optional<float> h
   }
   if (resultsDim) resultsDim->setDisplaySize(ARENA.width * 2, ARENA.height * 2);
   layoutResults();
+  layoutPause();
 }
 
 void PlayScene::reflowForFullscreen() {
@@ -131,6 +135,7 @@ void PlayScene::update(double, double delta) {
     updateResults();
     return;
   }
+  updatePauseInput(delta);
   if (isPaused) return;
 
   if (hpFlash) {

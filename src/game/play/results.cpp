@@ -26,14 +26,6 @@ namespace {
 constexpr float kItemW = 220, kItemH = 48;  // px, pointer targets of AGAIN and QUIT
 constexpr float kFocusRadius = 52;          // px
 
-TextStyle resultsStyle(const char* font, float size, Rgb color) {
-  TextStyle s;
-  s.fontFamily = font;
-  s.fontSize = size;
-  s.color = color;
-  return s;
-}
-
 }  // namespace
 
 void PlayScene::createResults() {
@@ -52,11 +44,12 @@ void PlayScene::createResults() {
     t->setOrigin(0.5f, 0.5f);
     return t;
   };
-  resultsTitle = text("KORVANITE", resultsStyle(FONTS.display, 52, TEXT_COLORS.title));
+  resultsTitle = text("KORVANITE", makeTextStyle(FONTS.display, 52, TEXT_COLORS.title));
   applyTextGlow(*resultsTitle, GLOW_HEADINGS.resultsTitle);
-  resultsScoreLabel = applyTextShadow(text("SCORE", resultsStyle(FONTS.ui, 18, TEXT_COLORS.muted)));
-  resultsScore = applyTextShadow(text("0", resultsStyle(FONTS.display, 40, TEXT_COLORS.focused)));
-  resultsBest = applyTextShadow(text("BEST  0", resultsStyle(FONTS.ui, 27, TEXT_COLORS.gold)),
+  resultsScoreLabel =
+      applyTextShadow(text("SCORE", makeTextStyle(FONTS.ui, 18, TEXT_COLORS.muted)));
+  resultsScore = applyTextShadow(text("0", makeTextStyle(FONTS.display, 40, TEXT_COLORS.focused)));
+  resultsBest = applyTextShadow(text("BEST  0", makeTextStyle(FONTS.ui, 27, TEXT_COLORS.gold)),
                                 TEXT_COLORS.goldShadow);
 
   resultsFocusRing = resultsRoot->create<Graphics>();
@@ -72,13 +65,13 @@ void PlayScene::createResults() {
     setResultsFocus(0);
     restartRun();
   });
-  resultsAgain = text("AGAIN", resultsStyle(FONTS.display, 22, TEXT_COLORS.emphasis));
+  resultsAgain = text("AGAIN", makeTextStyle(FONTS.display, 22, TEXT_COLORS.emphasis));
   applyTextGlow(*resultsAgain, GLOW_HEADINGS.resultsAgain);
   resultsQuitHit = target([this] {
     setResultsFocus(1);
     quitToTitle();
   });
-  TextStyle quitStyle = resultsStyle(FONTS.ui, 22, TEXT_COLORS.muted);
+  TextStyle quitStyle = makeTextStyle(FONTS.ui, 22, TEXT_COLORS.muted);
   quitStyle.letterSpacing = 2;
   resultsQuit = applyTextShadow(text("QUIT", quitStyle));
 
@@ -168,15 +161,9 @@ void PlayScene::updateResults() {
   auto& kb = game().input().keyboard;
   const Gamepad* pad = firstGamepad(*this);
 
-  // Non-short-circuit ors: every latch read is consumed.
-  const bool up = kb.justDown("KeyW") | kb.justDown("ArrowUp");
-  const bool down = kb.justDown("KeyS") | kb.justDown("ArrowDown");
-  const int nav = gamepadNavY(pad);
-  const bool padUp = nav == -1 && _menuPadYLatch >= 0;
-  const bool padDown = nav == 1 && _menuPadYLatch <= 0;
-  _menuPadYLatch = nav;
-  if (up || padUp) setResultsFocus(resultsFocus - 1);
-  if (down || padDown) setResultsFocus(resultsFocus + 1);
+  const MenuSteps steps = readMenuSteps();
+  if (steps.up) setResultsFocus(resultsFocus - 1);
+  if (steps.down) setResultsFocus(resultsFocus + 1);
 
   if (kb.isDown("KeyR")) {
     if (!_restartLatch) {
@@ -205,10 +192,25 @@ void PlayScene::restartRun() {
   scene.restart();
 }
 
+PlayScene::MenuSteps PlayScene::readMenuSteps() {
+  auto& kb = game().input().keyboard;
+  // Non-short-circuit ors: every latch read is consumed.
+  MenuSteps steps;
+  steps.up = kb.justDown("KeyW") | kb.justDown("ArrowUp");
+  steps.down = kb.justDown("KeyS") | kb.justDown("ArrowDown");
+  const int nav = gamepadNavY(firstGamepad(*this));
+  steps.up = steps.up || (nav == -1 && _menuPadYLatch >= 0);
+  steps.down = steps.down || (nav == 1 && _menuPadYLatch <= 0);
+  _menuPadYLatch = nav;
+  return steps;
+}
+
+// From the results screen and the pause menu alike: nothing is recorded here.
 void PlayScene::quitToTitle() {
   if (_resultsLeaving) return;
   _resultsLeaving = true;
-  // Resuming paused music and the switch to the title bed join here with the music director.
+  setMusicPaused(false);
+  enterSplash();
   scene.start("boot");
 }
 

@@ -1,4 +1,4 @@
-// Loading and boot scenes.
+// The loading scene.
 #include "game/scenes/load_scene.h"
 
 #include <algorithm>
@@ -100,10 +100,6 @@ void LoadScene::create() {
 
 void LoadScene::update(double, double) {
   load().poll();
-}
-
-void BootScene::create() {
-  scene.start("play");
 }
 
 }  // namespace korv

@@ -34,11 +34,4 @@ class LoadScene : public Scene {
   Text* pctText = nullptr;         ///< "0%" .. "100%"
 };
 
-/// BootScene: the title screen's place. Until the title menu exists it starts a run at once.
-class BootScene : public Scene {
- public:
-  BootScene() : Scene("boot") {}
-  void create() override;
-};
-
 }  // namespace korv

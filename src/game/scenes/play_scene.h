@@ -286,7 +286,63 @@ class PlayScene : public Scene {
   TweenId _againPulse = 0;         ///< the AGAIN pulse tween, 0 when none
   bool _resultsLeaving = false;    ///< a restart or quit was asked for this frame
 
+  // ---- pause menu (play/pause.cpp) ------------------------------------------------------
+  /// Builds the hidden menu and resets its fields; last step of create.
+  void createPause();
+  void layoutPause();
+  /// Opens or closes the menu: physics, every music track, the pause/unpause sound. Refused
+  /// once the run is over.
+  void setPaused(bool paused);
+  void togglePause();
+  /// Esc and the Start button toggle; while paused, the menu's input. `deltaMs` drives the
+  /// volume slide.
+  void updatePauseInput(double deltaMs = 16);
+  /// Focus index wrapped into 0..2 (0 volume, 1 fullscreen, 2 quit).
+  void setPauseFocus(int index);
+  void syncPauseFocusUi();
+  void syncPauseVolumeUi();
+  void syncPauseFullscreenLabel();
+  void applyPauseVolumeFromPointer(float pointerX);
+  /// Sets the master volume; raising it above 0 also unmutes.
+  void setPauseVolume(double volume);
+  void nudgePauseVolume(double delta);
+  void togglePauseFullscreen();
+  void updatePauseNavInput();
+  void updatePauseVolumeInput(double deltaMs);
+  void updatePauseActivateInput();
+
+  int pauseFocus = 0;                ///< 0 volume, 1 fullscreen, 2 quit
+  bool _pauseStartLatch = false;     ///< Start was down last frame
+  bool _volDragging = false;         ///< the pointer drags the volume knob
+  bool _volPadLeftLatch = false;     ///< d-pad left was down last frame
+  bool _volPadRightLatch = false;    ///< d-pad right was down last frame
+  float _volTrackLeft = 0;           ///< px, left end of the slider track
+  float _volTrackY = 0;              ///< px, centre line of the track
+  float _fsRowY = 0, _quitRowY = 0;  ///< px, centres of the two rows
+
+  Container* pauseRoot = nullptr;  ///< depth 180, hidden until paused
+  Rectangle* pauseDim = nullptr;
+  Text* pauseLabel = nullptr;
+  Graphics* pauseFocusRing = nullptr;
+  Text* pauseVolLabel = nullptr;
+  Rectangle* pauseVolTrackBg = nullptr;
+  Rectangle* pauseVolFill = nullptr;
+  class Circle* pauseVolKnob = nullptr;
+  Text* pauseVolPct = nullptr;
+  Rectangle* pauseVolHit = nullptr;
+  Text* pauseFsBtn = nullptr;
+  Rectangle* pauseFsHit = nullptr;
+  Text* pauseQuitBtn = nullptr;
+  Rectangle* pauseQuitHit = nullptr;
+  Text* pauseHint = nullptr;
+
  private:
+  /// Up and down steps of the menus this frame: W/S and the arrows pressed, or the pad's
+  /// vertical direction newly taken (through _menuPadYLatch).
+  struct MenuSteps {
+    bool up = false, down = false;
+  };
+  MenuSteps readMenuSteps();
   void createLayers();
   void layoutArena();
   bool consoleGate();
@@ -294,6 +350,9 @@ class PlayScene : public Scene {
 
 /// Sets ARENA's size from the view: whole pixels, never below the minimum.
 void fitArenaToView(float width, float height);
+
+/// Registers the pause menu's part of the runner's dump.
+void addPauseDump(class StateDump& dump);
 
 // ---- enemies and spawning: formulas ---------------------------------------------------------
 
