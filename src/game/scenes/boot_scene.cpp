@@ -40,7 +40,8 @@ void BootScene::create() {
   _panel.clear();
   _panelClosing = false;
   _panelRoot = nullptr;
-  _panelNodes.clear();
+  _panelNodes.clear();  // the scene's restart already freed them
+  _placeholder = {};
   _panelListeners.reset();
   _panelTweens.clear();
   _capPollMs = 0;
