@@ -2,6 +2,8 @@
 // panel, the panel transitions and the START pulse, pointer targets and starting a run.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/display/graphics.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text_object.h"
@@ -12,6 +14,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/scenes/boot_scene.h"
+#include "game/utils/hex.h"
 #include "support/headless_game.h"
 
 using namespace korv;
@@ -206,6 +209,27 @@ TEST_F(BootTest, ResizingWithAPanelOpenKeepsTheTitleAtTheTop) {
   key("Escape");
   frames(25);
   EXPECT_FLOAT_EQ(boot->title->y, 300 + BOOT_LAYOUT.titleY);
+}
+
+TEST_F(BootTest, TheDriftingGridWrapsWithoutAVisibleJump) {
+  frames(1);
+  float x = boot->hexGfx->x, y = boot->hexGfx->y;
+  int wraps = 0;
+  for (int i = 0; i < 60 * 12; ++i) {  // 12 s: several wraps on both axes
+    frames(1);
+    const float jx = boot->hexGfx->x - x, jy = boot->hexGfx->y - y;
+    x = boot->hexGfx->x, y = boot->hexGfx->y;
+    EXPECT_LE(x, 0);
+    EXPECT_LE(y, 0);
+    if (std::abs(jx) < 2 && std::abs(jy) < 2) continue;  // the drift itself
+    ++wraps;
+    // A wrap moves the layer by a step of the grid onto itself: some hex centre lands where
+    // the origin's was (less one frame of drift).
+    const Vec2 c = hexToPixel(pixelToHex(jx, jy, HEX.splashSize).q,
+                              pixelToHex(jx, jy, HEX.splashSize).r, HEX.splashSize);
+    EXPECT_LT(std::hypot(c.x - jx, c.y - jy), 1.f) << "jump " << jx << ", " << jy;
+  }
+  EXPECT_GE(wraps, 4);
 }
 
 }  // namespace
