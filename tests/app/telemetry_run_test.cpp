@@ -54,7 +54,8 @@ TEST_F(TelemetryRun, OneGameStartOneRunEndAndOneFeedback) {
           "store set korvanite.telemetry.friendlyName Neo\n"
           "test telemetry game_start\n"
           "test telemetry wait\n"
-          "test telemetry game_start\n"
+          "test telemetry game_start\n" +
+          korv::test::kStartRun +
           "ms 5000\n"
           "key press KeyP\n"
           "dump\n"
@@ -121,13 +122,14 @@ TEST_F(TelemetryRun, OneGameStartOneRunEndAndOneFeedback) {
 TEST_F(TelemetryRun, TheLinuxShellSendsNothingAndSaysSo) {
   ProgramRun r =
       run("store set korvanite.telemetry.consentAck 1\n"
-          "test telemetry game_start\n"
-          "ms 5000\n"
-          "key press KeyP\n"
-          "prompt answer still prompts\n"
-          "frames 1\n"
-          "test telemetry wait\n"
-          "dump\n",
+          "test telemetry game_start\n" +
+              korv::test::kStartRun +
+              "ms 5000\n"
+              "key press KeyP\n"
+              "prompt answer still prompts\n"
+              "frames 1\n"
+              "test telemetry wait\n"
+              "dump\n",
           "Linux x86_64");
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.dumps.size(), 1u);

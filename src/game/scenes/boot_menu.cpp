@@ -6,6 +6,7 @@
 #include "engine/display/shapes.h"
 #include "engine/display/text_object.h"
 #include "engine/input/input_system.h"
+#include "engine/scene/clock.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scale_manager.h"
 #include "engine/scene/tween.h"
@@ -13,6 +14,7 @@
 #include "game/audio/sound.h"
 #include "game/render/effects.h"
 #include "game/scenes/boot_scene.h"
+#include "game/telemetry/telemetry.h"
 
 namespace korv {
 namespace {
@@ -160,7 +162,8 @@ void BootScene::syncFullscreenLabel() {
 }
 
 void BootScene::scheduleGameStartOnMenu() {
-  // The telemetry client sends `game_start` from here once it exists.
+  // Sent at most once per program run, and only with telemetry on and consent given.
+  if (telemetry().telemetryAvailable()) time().delayedCall(0, [] { telemetry().sendGameStart(); });
 }
 
 void BootScene::updateBootMenuInput() {

@@ -102,7 +102,7 @@ class BootScene : public Scene {
   void startGame();
   void toggleBootFullscreen();
   void syncFullscreenLabel();
-  /// Asks telemetry for the `game_start` event; joins here with the telemetry client.
+  /// Asks telemetry for the `game_start` event on the next tick.
   void scheduleGameStartOnMenu();
   void updateBootMenuInput();
   /// The focused item's id.

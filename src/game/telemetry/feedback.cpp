@@ -7,8 +7,6 @@
 
 #include "engine/input/input_system.h"
 #include "engine/scene/game.h"
-#include "game/audio/music.h"
-#include "game/audio/sound.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
 #include "game/telemetry/telemetry.h"
@@ -27,17 +25,6 @@ bool textFieldHasKeys() {
 // The open developer console takes P as text.
 bool consoleIsOpen() {
   return false;
-}
-
-// Pauses or resumes the run as the pause menu does: the run stands, the music holds, and
-// the pause sound plays.
-void setRunPaused(PlayScene& play, bool paused) {
-  play.isPaused = paused;
-  setMusicPaused(paused);
-  if (paused)
-    Sound.pause();
-  else
-    Sound.unpause();
 }
 
 }  // namespace
@@ -65,12 +52,11 @@ void openFeedbackPrompt() {
   if (!prompt) return;
   PlayScene* play = activePlayScene();
   const bool pausedHere = play && !play->gameOver && !play->isPaused;
-  if (pausedHere) setRunPaused(*play, true);
+  if (pausedHere) play->setPaused(true);  // the pause menu shows under the prompt
   prompt->open("Feedback (max 256 characters)", "",
                [play, pausedHere](std::optional<std::string> answer) {
-                 if (pausedHere && activePlayScene() == play && !play->gameOver)
-                   setRunPaused(*play, false);
-                 if (answer) telemetry().sendFeedback(*answer);
+    if (pausedHere && activePlayScene() == play && !play->gameOver) play->setPaused(false);
+    if (answer) telemetry().sendFeedback(*answer);
                });
 }
 
