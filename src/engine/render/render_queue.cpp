@@ -207,6 +207,7 @@ void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint3
     it.y0 = std::max(cy0, int(std::max(std::floor(minY), -1e6f)));
     it.x1 = std::min(cx1, int(std::min(std::ceil(maxX), 1e6f)));
     it.y1 = std::min(cy1, int(std::min(std::ceil(maxY), 1e6f)));
+    // Room before the clip's right side means the box ends where the shape does (uncut).
     it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
   }
   if (!finite || !(it.x0 < it.x1 && it.y0 < it.y1)) {
