@@ -213,10 +213,12 @@ KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, int collapseA
   float* row = acc_.data() + size_t(yBegin - y0_) * stride;
   uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * words;
   if (collapseAt >= 0) {  // the whole height of the edge in the row lands in one cell
+    // Only cell 0 is marked: no chunk starts at cell w_, which the last chunk reads anyway.
     const int c = collapseAt;
+    const uint64_t bit = c == 0;
     for (int y = yBegin; y < yEnd; ++y, row += stride, mask += words) {
       row[c] += (std::min(float(y + 1), y1) - std::max(float(y), y0)) * e.dir;
-      mask[c >> 6] |= uint64_t(1) << (c & 63);
+      mask[0] |= bit;
     }
     return;
   }
