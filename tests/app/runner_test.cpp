@@ -94,6 +94,26 @@ TEST(Runner, StoreSurvivesIntoTheNextRunWithTheSameDataDir) {
   EXPECT_TRUE(nlohmann::json::parse(cleared.out)["store"].empty());
 }
 
+// Headless loading takes one frame per file, so the same script dumps the same state at
+// every frame through the end of loading however fast the sounds decode.
+TEST(Runner, LoadingIsFrameExactRunAfterRun) {
+  std::string args = "--seed 5 --data-dir " + freshTempDir("lockstep").string();
+  ASSERT_EQ(runProgram("frames 1\n", args).code, 0);  // the store exists from here on
+  std::string script;
+  for (int i = 0; i < 32; ++i) script += "frames 1\ndump\n";
+  ProgramRun first = runProgram(script, args);
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(first.dumps.size(), 32u);
+  EXPECT_EQ(first.dumps.front()["scenes"], nlohmann::json{"load"});
+  EXPECT_EQ(first.dumps.back()["scenes"], nlohmann::json{"play"}) << "the script ends loading";
+  for (int run = 2; run <= 10; ++run) {
+    ProgramRun r = runProgram(script, args);
+    ASSERT_EQ(r.dumps.size(), first.dumps.size()) << r.err;
+    for (size_t f = 0; f < r.dumps.size(); ++f)
+      ASSERT_EQ(r.dumps[f], first.dumps[f]) << "run " << run << ", frame " << f + 1;
+  }
+}
+
 TEST(Program, WithoutADisplayItSaysHowToRunAndExitsWith101) {
   std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
                     std::string(KORV_BINARY_DIR) + "/korvanite --data-dir " +

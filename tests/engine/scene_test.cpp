@@ -1,8 +1,9 @@
-// Scene lifecycle, depth order, pointer dispatch and frame-delta sanitising, run on the
-// headless platform.
+// Scene lifecycle, depth order, pointer dispatch, frame-delta sanitising and lockstep
+// loading, run on the headless platform.
 #include <gtest/gtest.h>
 
-#include "support/headless_game.h"
+#include <atomic>
+#include <thread>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
@@ -12,8 +13,10 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/clock.h"
 #include "engine/scene/game.h"
+#include "engine/scene/loader.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/text/font_library.h"
+#include "support/headless_game.h"
 
 using namespace korv;
 
@@ -134,4 +137,35 @@ TEST_F(Fixture, FrameHasTheViewSizeAndFollowsResize) {
   game.render();
   EXPECT_EQ(game.frame().width, 30);
   EXPECT_EQ(game.frame().height, 20);
+}
+
+// Lockstep: however far the worker has got, each poll reports exactly one more file, and a
+// failed file shows in failed() only once it has been reported.
+TEST(Loader, LockstepReportsOneFilePerPoll) {
+  std::atomic<int> loaded{0};
+  Loader loader([&](const std::string& key, const std::string&) {
+    ++loaded;
+    return key != "b";
+  });
+  loader.setLockstep(true);
+  std::vector<float> progress;
+  int completes = 0;
+  loader.progressSignal.connect([&](float f) { progress.push_back(f); });
+  loader.completeSignal.connect([&] { ++completes; });
+  for (const char* key : {"a", "b", "c", "d"}) loader.audio(key, std::string(key) + ".mp3");
+  loader.start();
+  while (loaded < 4) std::this_thread::yield();  // the worker is done with every file
+  std::vector<std::vector<std::string>> failed;
+  for (int poll = 1; poll <= 3; ++poll) {
+    EXPECT_TRUE(loader.poll()) << poll;
+    EXPECT_EQ(progress.size(), size_t(poll));
+    failed.push_back(loader.failed());
+  }
+  EXPECT_EQ(completes, 0);
+  EXPECT_FALSE(loader.poll());
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(progress, (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(failed, (std::vector<Keys>{{}, {"b"}, {"b"}}));
+  EXPECT_EQ(loader.failed(), Keys{"b"});
 }

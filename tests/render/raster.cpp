@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/render/render_queue.h"
+#include "engine/render/shapes.h"
 
 namespace korv {
 namespace {
@@ -108,6 +111,19 @@ int windingAt(const std::vector<Vec2>& pts, const std::vector<uint32_t>& ends, V
   return wn;
 }
 
+// Fraction of pixel (x, y) inside the contours, on a 16 x 16 grid of point samples.
+double sampledCoverage(const std::vector<Vec2>& pts, const std::vector<uint32_t>& ends, int x,
+                       int y) {
+  int inside = 0;
+  for (int sy = 0; sy < 16; ++sy) {
+    for (int sx = 0; sx < 16; ++sx) {
+      Vec2 p{float(x) + (float(sx) + 0.5f) / 16, float(y) + (float(sy) + 0.5f) / 16};
+      inside += windingAt(pts, ends, p) != 0;
+    }
+  }
+  return inside / 256.0;
+}
+
 // Small shapes of the kinds a frame is full of, each pixel against 16 x 16 point samples:
 // a triangle, a sliver, a hexagon, a ring (hole wound backwards), a shallow sliver wider
 // than one 64-cell mask word, one cut by the frame's left side. Bands of 5 rows cut them.
@@ -143,17 +159,80 @@ TEST(Raster, SmallShapesMatchSupersampledCoverage) {
     double worst = 0;
     for (int y = 0; y < 40; ++y) {
       for (int x = 0; x < 160; ++x) {
-        int inside = 0;
-        for (int sy = 0; sy < 16; ++sy) {
-          for (int sx = 0; sx < 16; ++sx) {
-            Vec2 p{float(x) + (float(sx) + 0.5f) / 16, float(y) + (float(sy) + 0.5f) / 16};
-            inside += windingAt(k.pts, k.ends, p) != 0;
-          }
-        }
-        worst = std::max(worst, std::fabs(red(im.at(x, y)) / 255.0 - inside / 256.0));
+        double want = sampledCoverage(k.pts, k.ends, x, y);
+        worst = std::max(worst, std::fabs(red(im.at(x, y)) / 255.0 - want));
       }
     }
     EXPECT_LT(worst, 0.04) << k.name;
+  }
+}
+
+// Narrow fills whose right side lies on a whole pixel or on a fraction, at left x offsets a
+// quarter pixel apart over a whole 4-pixel chunk and against the frame's right edge (less
+// room to run a chunk past the box), over band seams, at 1-3 threads: coverage matches the
+// supersampled truth inside the shape's box and is exactly zero outside it.
+TEST(Raster, NarrowFillsStayInsideTheirBox) {
+  constexpr int kW = 40, kH = 18;
+  struct Shape {
+    std::string name;
+    std::vector<Vec2> pts;
+    std::vector<uint32_t> ends;
+  };
+  std::vector<Shape> shapes;
+  auto add = [&](float a, float w) {
+    std::string at = "x " + std::to_string(a) + " width " + std::to_string(w);
+    float b = a + w;
+    // Five points: not a pixel-exact rectangle, so it takes the coverage path.
+    shapes.push_back(
+        {"bar " + at, {{a, 2.5f}, {a + w / 2, 2.5f}, {b, 2.5f}, {b, 14}, {a, 14}}, {5}});
+    shapes.push_back({"wedge " + at, {{a, 3}, {b, 3}, {b, 15.5f}}, {3}});
+    // A 2 px vertical line as the shape recorder strokes it (a streak, a bracket's arm).
+    ShapeRecorder rec;
+    rec.lineStyle(2, 0xFFFFFF, 1);
+    rec.lineBetween({b - 1, 1.5f}, {b - 1, 16});
+    const Mesh& m = rec.tessellate(1);
+    shapes.push_back({"line " + at, m.points, m.ends});
+  };
+  for (float w : {0.75f, 1.0f, 2.0f, 2.5f, 3.0f, 6.0f}) {
+    for (int k = 0; k < 16; ++k) add(5 + 0.25f * float(k), w);
+    for (int s = 0; s <= 4; ++s) add(float(kW - s) - w, w);
+  }
+  struct Run {
+    int threads, band;
+  };
+  std::vector<std::unique_ptr<RenderQueue>> queues;
+  for (Run r : {Run{1, 5}, Run{2, 7}, Run{3, 3}}) {
+    queues.push_back(std::make_unique<RenderQueue>());
+    queues.back()->setThreadCount(r.threads);
+    queues.back()->setBandHeight(r.band);
+  }
+  for (const Shape& sh : shapes) {
+    float minX = kW, maxX = 0, minY = kH, maxY = 0;
+    for (Vec2 p : sh.pts) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    int bx0 = int(std::floor(minX)), bx1 = int(std::ceil(maxX));
+    int by0 = int(std::floor(minY)), by1 = int(std::ceil(maxY));
+    for (auto& q : queues) {
+      q->begin(kW, kH, 0x000000);
+      q->fillPolygons(sh.pts, sh.ends, 0xFFFFFF, 1);
+      Image im;
+      q->flush(im);
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          if (x < bx0 || x >= bx1 || y < by0 || y >= by1) {
+            ASSERT_EQ(im.at(x, y), 0xFF000000u)
+                << sh.name << " at " << x << "," << y << ", " << q->threadCount() << " threads";
+          } else {
+            ASSERT_NEAR(red(im.at(x, y)) / 255.0, sampledCoverage(sh.pts, sh.ends, x, y), 0.04)
+                << sh.name << " at " << x << "," << y << ", " << q->threadCount() << " threads";
+          }
+        }
+      }
+    }
   }
 }
 

@@ -1,11 +1,11 @@
 // Coverage accumulation, span blending and bilinear image drawing.
 #include "engine/render/raster.h"
 
-#include "engine/render/blend_sse2.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
+
+#include "engine/render/blend_sse2.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -113,12 +113,12 @@ KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
   Edge e{a.x - float(x0_), a.y, (b.x - a.x) / (b.y - a.y), dir};
   float w = float(w_);
   float xa = e.at(ya), xb = e.at(yb);
-  if (xa <= 0 && xb <= 0) return line(e, ya, yb, true);
-  if (xa >= w && xb >= w) return;
-  if (xa >= 0 && xa <= w && xb >= 0 && xb <= w) return line(e, ya, yb, false);
+  if (xa <= 0 && xb <= 0) return line(e, ya, yb, 0);
+  if (xa >= w && xb >= w) return right(e, ya, yb);
+  if (xa >= 0 && xa <= w && xb >= 0 && xb <= w) return line(e, ya, yb, -1);
   // The edge crosses a side of the box: cut it where it does. Parts left of the box still
   // change the coverage of every pixel to their right, so they collapse onto x = 0; parts
-  // right of it affect nothing visible and are dropped.
+  // right of it only matter past the box (see right()).
   float cuts[4] = {ya, yb, yb, yb};
   int n = 1;
   for (float x : {0.0f, w}) {
@@ -134,9 +134,11 @@ KORV_HOT void Coverage::addEdge(Vec2 a, Vec2 b) {
     if (y0 >= y1) continue;
     float xm = e.at(0.5f * (y0 + y1));
     if (xm <= 0) {
-      line(e, y0, y1, true);
+      line(e, y0, y1, 0);
     } else if (xm < w) {
-      line(e, y0, y1, false);
+      line(e, y0, y1, -1);
+    } else {
+      right(e, y0, y1);
     }
   }
 }
@@ -196,17 +198,27 @@ static inline void addCells(float* row, int il, int ce, float xl, float xr, floa
 #endif
 }
 
-// Accumulates the part y0..y1 of an edge inside the box (at x = 0 when `collapsed`).
-KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, bool collapsed) {
+// Parts of an edge right of the box change no pixel in it, but the slack pixels past it
+// only get their zero coverage if those parts count: they collapse onto cell w_. A shape not
+// cut on the right has such parts only on the box's right side (or by rounding).
+void Coverage::right(const Edge& e, float y0, float y1) {
+  if (slack_) line(e, y0, y1, w_);
+}
+
+// Accumulates the part y0..y1 of an edge inside the box (all in cell `collapseAt` if >= 0).
+KORV_HOT void Coverage::line(const Edge& edge, float y0, float y1, int collapseAt) {
   const Edge e = edge;  // a copy: cell stores cannot alias it, so it stays in registers
   int yBegin = int(std::floor(y0)), yEnd = int(std::ceil(y1));
   const size_t stride = size_t(stride_), words = size_t(maskWords_);
   float* row = acc_.data() + size_t(yBegin - y0_) * stride;
   uint64_t* mask = mask_.data() + size_t(yBegin - y0_) * words;
-  if (collapsed) {  // the whole height of the edge in the row lands in cell 0
+  if (collapseAt >= 0) {  // the whole height of the edge in the row lands in one cell
+    // Only cell 0 is marked: no chunk starts at cell w_, which the last chunk reads anyway.
+    const int c = collapseAt;
+    const uint64_t bit = c == 0;
     for (int y = yBegin; y < yEnd; ++y, row += stride, mask += words) {
-      row[0] += (std::min(float(y + 1), y1) - std::max(float(y), y0)) * e.dir;
-      mask[0] |= 1;
+      row[c] += (std::min(float(y + 1), y1) - std::max(float(y), y0)) * e.dir;
+      mask[0] |= bit;
     }
     return;
   }

@@ -33,8 +33,8 @@ void blendSpan(uint32_t* dst, int n, uint32_t src);
 class Coverage {
  public:
   /// Starts an item over device rect [x0,x1) x [y0,y1); grows the buffers if needed.
-  /// `slack` (0..3) pixels right of the rect may be blended with the (zero) coverage they
-  /// have when the shape was not cut there: whole SIMD chunks at the right edge.
+  /// `slack` (0..3) pixels right of the rect, inside the clip, may be blended with the zero
+  /// coverage they have when the shape was not cut there: whole SIMD chunks at the right edge.
   void begin(int x0, int y0, int x1, int y1, int slack = 0);
   /// Adds one polygon edge in device pixels (any direction, any position).
   void addEdge(Vec2 a, Vec2 b);
@@ -47,7 +47,8 @@ class Coverage {
     float x, y, dxdy, dir;  // a point (x local to the box, y in device px), slope, winding
     float at(float yy) const { return x + (yy - y) * dxdy; }
   };
-  void line(const Edge& e, float y0, float y1, bool collapsed);
+  void line(const Edge& e, float y0, float y1, int collapseAt);
+  void right(const Edge& e, float y0, float y1);
   void fillRow(uint32_t* dst, float* row, uint64_t* mask, uint32_t color) const;
 
   int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0, slack_ = 0;

@@ -207,8 +207,8 @@ void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint3
     it.y0 = std::max(cy0, int(std::max(std::floor(minY), -1e6f)));
     it.x1 = std::min(cx1, int(std::min(std::ceil(maxX), 1e6f)));
     it.y1 = std::min(cy1, int(std::min(std::ceil(maxY), 1e6f)));
-    // A shape not cut on the right has no coverage right of its box.
-    if (float(it.x1) >= std::ceil(maxX)) it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
+    // Room before the clip's right side means the box ends where the shape does (uncut).
+    it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
   }
   if (!finite || !(it.x0 < it.x1 && it.y0 < it.y1)) {
     points.resize(it.pointBegin);

@@ -20,15 +20,13 @@ void Loader::start() {
   done_ = 0;
   reported_ = 0;
   failed_.clear();
+  loaded_.assign(files_.size(), 0);
   running_ = true;
   if (files_.empty()) return;
+  // The worker writes a file's result before counting it done; poll reads only counted ones.
   worker_ = std::thread([this, files = files_] {
-    for (const File& f : files) {
-      bool ok = loadAudio_ && loadAudio_(f.key, f.path);
-      if (!ok) {
-        std::lock_guard lock(mutex_);
-        failed_.push_back(f.key);
-      }
+    for (size_t i = 0; i < files.size(); ++i) {
+      loaded_[i] = loadAudio_ && loadAudio_(files[i].key, files[i].path);
       done_.fetch_add(1);
     }
   });
@@ -36,10 +34,17 @@ void Loader::start() {
 
 bool Loader::poll() {
   if (!running_) return false;
-  if (lockstep_)
-    while (done_.load() < std::min(reported_ + 1, files_.size())) std::this_thread::yield();
   size_t done = done_.load();
+  if (lockstep_) {  // exactly one more file each poll, however far the worker has got
+    size_t next = std::min(reported_ + 1, files_.size());
+    while (done < next) {
+      std::this_thread::yield();
+      done = done_.load();
+    }
+    done = next;
+  }
   while (reported_ < done) {
+    if (!loaded_[reported_]) failed_.push_back(files_[reported_].key);
     ++reported_;
     progressSignal.emit(static_cast<float>(reported_) / files_.size());
   }
@@ -56,7 +61,6 @@ float Loader::progress() const {
 }
 
 std::vector<std::string> Loader::failed() const {
-  std::lock_guard lock(mutex_);
   return failed_;
 }
 

@@ -3,9 +3,9 @@
 // A file that fails is skipped (and reported), the rest still load.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +24,8 @@ class Loader {
 
   void audio(const std::string& key, const std::string& path);
   size_t queued() const { return files_.size(); }
-  /// Lockstep mode (headless runs): each poll waits for the next file, so loading takes the
-  /// same number of frames whatever the machine's speed.
+  /// Lockstep mode (headless runs): each poll waits for the next file and reports exactly
+  /// that one, so loading takes one frame per file whatever the machine's speed.
   void setLockstep(bool on) { lockstep_ = on; }
   /// Starts loading what was queued; complete at once when nothing was.
   void start();
@@ -33,7 +33,7 @@ class Loader {
   bool poll();
   bool isLoading() const { return running_; }
   float progress() const;
-  /// Keys that failed to load in the last batch.
+  /// Keys that failed to load in the last batch, among the files reported so far.
   std::vector<std::string> failed() const;
   void reset();
 
@@ -51,7 +51,7 @@ class Loader {
   size_t reported_ = 0;
   bool running_ = false;
   bool lockstep_ = false;
-  mutable std::mutex mutex_;
+  std::vector<uint8_t> loaded_;  // per file, written by the worker before it counts it done
   std::vector<std::string> failed_;
 };
 

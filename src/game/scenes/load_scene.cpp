@@ -90,8 +90,9 @@ void LoadScene::onLoadProgress(float fraction) {
   pctText->setText(std::to_string(percent) + "%");
 }
 
-// The engine draws a scene only once it runs, so the sounds are queued here rather than in
-// preload: the screen shows while the loader's worker decodes them.
+// The sounds are queued here rather than in preload so that the scene is already running
+// (updated, active) while the loader's worker decodes them; a scene still loading its
+// preload files is drawn but neither updated nor active.
 void LoadScene::create() {
   listeners().add(load().completeSignal, [this] { scene.start("boot"); });
   preloadAudio(load());
