@@ -14,6 +14,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/play/power.h"
 #include "game/play/test_commands.h"
 #include "game/play/walls_zippers_runner.h"
 #include "game/scenes/game_state.h"
@@ -187,6 +188,7 @@ void launchGame(Game& game, HostServices& host) {
   Sound.showMuteLabel(Sound.isMuted());
   addDump(host);
   if (host.dump) addWallZipperDump(*host.dump);
+  if (host.dump) addPowerDump(*host.dump);
   host.testCommand = [](const std::vector<std::string>& args) -> std::string {
     PlayScene* play = activePlayScene();
     return play ? runPlayTestCommand(*play, args) : "the play scene is not running";
