@@ -73,12 +73,9 @@ void addPowerDump(StateDump& dump) {
     const PlayScene* play = activePlayScene();
     if (!play) return;
     nlohmann::json& p = root["play"];
-    const Buffs& b = play->buffs;
-    p["buffs"] = {{"ricochetUntil", b.ricochetUntil},
-                  {"firerateUntil", b.firerateUntil},
-                  {"multishotUntil", b.multishotUntil},
-                  {"speedUntil", b.speedUntil},
-                  {"speedStacks", b.speedStacks}};
+    // The zipper boost's two fields are the zippers' own dump.
+    for (CoreKind k : CORE_KINDS)
+      p["buffs"][std::string(coreKindKey(k)) + "Until"] = buffUntil(play->buffs, k);
     nlohmann::json cores = nlohmann::json::array();
     for (const Core& c : play->cores)
       cores.push_back(
