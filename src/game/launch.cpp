@@ -14,6 +14,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/play/power.h"
 #include "game/play/test_commands.h"
 #include "game/play/walls_zippers_runner.h"
 #include "game/scenes/boot_scene.h"
@@ -189,6 +190,7 @@ void launchGame(Game& game, HostServices& host) {
   addDump(host);
   if (host.dump) {
     addWallZipperDump(*host.dump);
+    addPowerDump(*host.dump);
     addPauseDump(*host.dump);
     addBootDump(*host.dump);
   }

@@ -19,6 +19,8 @@
 #include "game/render/arena.h"
 #include "game/render/effects.h"
 #include "game/render/enemies.h"
+#include "game/render/hud.h"
+#include "game/render/pickups.h"
 #include "game/render/ship.h"
 #include "game/render/shots.h"
 #include "game/render/walls_zippers.h"
@@ -159,6 +161,14 @@ class ArtGallery : public testing::Test {
   }
 
   static std::vector<Cell> buildCells();
+  // Sum of one channel (shift 16 red, 8 green, 0 blue) above the background's.
+  static long channelSum(Rect r, int shift) {
+    long sum = 0;
+    const int base = (COLORS.bg >> shift) & 0xFF;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) sum += int((image_->at(x, y) >> shift) & 0xFF) - base;
+    return sum;
+  }
   static inline std::vector<Cell> cells_;
   static inline Image* image_ = nullptr;
 };
@@ -265,6 +275,76 @@ Items floorItems() {
   return out;
 }
 
+// Cores of every kind fresh, one late in its life and one run out; the icons alone.
+Items coreItems() {
+  Items out;
+  for (const char* kind : {"ricochet", "firerate", "multishot"}) {
+    out.push_back({std::string("core_") + kind, [kind](Graphics& g) {
+                     drawCore(g, {kMid, kMid, kind, 1000.0}, 1000);
+                   }});
+  }
+  out.push_back({"coreLate", [](Graphics& g) { drawCore(g, {kMid, kMid, "firerate", 0.0}, 6000); }});
+  out.push_back({"coreGone", [](Graphics& g) { drawCore(g, {kMid, kMid, "multishot", 0.0}, 8000); }});
+  for (const char* kind : {"ricochet", "firerate", "multishot", "other"}) {
+    out.push_back({std::string("icon_") + kind, [kind](Graphics& g) {
+                     drawBuffIcon(g, kind, kMid, kMid, coreColor(kind), 2);
+                   }});
+  }
+  return out;
+}
+
+// Draws `art` around (mid, mid) at `scale` more than its row's zoom.
+std::function<void(Graphics&)> scaled(float scale, std::function<void(Graphics&)> art,
+                                      float mid = kMid) {
+  return [scale, art, mid](Graphics& g) {
+    g.save();
+    g.translateCanvas(mid, mid);
+    g.scaleCanvas(scale, scale);
+    art(g);
+    g.restore();
+  };
+}
+
+// HUD pieces at 1x (pips at 2x): pips (lit, spent, mid-flash), buff rows and timer bars.
+// Cells at 1x are not centred: (64, 64) is their middle.
+Items hudItems() {
+  constexpr float m = kCell / 2.0f, left = 2;
+  Items out;
+  const std::pair<const char*, std::pair<bool, float>> pips[] = {
+      {"pipLit", {true, 0}}, {"pipSpent", {false, 0}}, {"pipFlash", {true, 0.6f}}};
+  for (auto [name, look] : pips)
+    out.push_back({name, scaled(2, [look](Graphics& g) { drawHpPip(g, 0, 0, look.first, look.second); }, m)});
+  out.push_back({"buffRows", [](Graphics& g) {
+                   drawBuffBar(g, left, m - 18, "ricochet", 1);
+                   drawBuffBar(g, left, m, "firerate", 0.5f);
+                   drawBuffBar(g, left, m + 18, "multishot", 0.15f);
+                 }});
+  out.push_back({"hudBars", [](Graphics& g) {
+                   drawHudBar(g, left, m - 28, 0.7, COLORS.combo, 0.95f);
+                   drawHudBar(g, left, m - 12, 0.4, COLORS.siphon, 0.95f);
+                   drawHudBar(g, left, m + 4, 0.9, COLORS.siphonHot, 0.55f);
+                   for (int r = 0; r < 3; ++r) drawWallStockHex(g, left + 8 + 18.0f * r, m + 26);
+                 }});
+  return out;
+}
+
+// The charge ring as it grows, and the deployed shield.
+Items shieldItems() {
+  Items out;
+  for (double charge : {0.2, 0.45, 0.7, 1.0}) {
+    const float radius = static_cast<float>(48 + (150 - 48) * charge);
+    out.push_back({"charge" + std::to_string(int(charge * 100)), [charge, radius](Graphics& g) {
+                     drawSurgeCharge(g, kMid, kMid, radius, charge, 800);
+                   }});
+  }
+  // The shield around the ship at 1.2x.
+  out.push_back({"shield", scaled(1.2f / 0.38f, [](Graphics& g) {
+                   drawShield(g, 0, 0, SURGE.shieldRadius, 0);
+                   drawPlayerShip(g, {.x = 0, .y = 0, .aimAngle = -0.6f, .style = ShotStyle::Ultimate});
+                 })});
+  return out;
+}
+
 // A hex trail at 1x over a floor, drawn as in play with the ship on top.
 Cell trailCell(int y) {
   const float tw = 5.0f * kCell, th = 2.0f * kCell;
@@ -309,6 +389,9 @@ std::vector<Cell> ArtGallery::buildCells() {
   row(burstItems(), 1.5f);
   row(bigItems(), 1.25f);
   row(floorItems(), 1.5f);
+  row(coreItems(), kZoom);
+  row(hudItems(), 1);
+  row(shieldItems(), 0.38f);
   cells.push_back(trailCell(y));
   return cells;
 }
@@ -502,6 +585,38 @@ TEST_F(ArtGallery, ZippersPopInYellowAndFadeOut) {
   EXPECT_NEAR(zipperPopScale(0), 0, 1e-6);
   EXPECT_NEAR(zipperPopScale(-5), 0, 1e-6);
   EXPECT_FLOAT_EQ(zipperPopScale(320), 1);
+}
+
+TEST_F(ArtGallery, CoresIconsAndShield) {
+  for (const char* kind : {"ricochet", "firerate", "multishot"}) {
+    const Rect r = inner(cell(std::string("core_") + kind));
+    EXPECT_GT(countNear(*image_, r, coreColor(kind), 30), 300) << kind;
+    EXPECT_GT(countNear(*image_, inner(cell(std::string("icon_") + kind)), 0xFFFFFF, 30), 40)
+        << kind;
+  }
+  EXPECT_EQ(coreColor("other"), CORE.colors.ricochet);
+  // The life ring empties: a late core shows less of it, a spent one none (only its track).
+  const int full = countNear(*image_, inner(cell("core_firerate")), CORE.colors.firerate, 40);
+  const int late = countNear(*image_, inner(cell("coreLate")), CORE.colors.firerate, 40);
+  EXPECT_LT(late, full);
+  const Cell& gone = cell("coreGone");
+  EXPECT_NEAR(drawnReach(*image_, inner(gone), gone.zoom), CORE.radius + 14, 1.5f);
+  Graphics g;
+  drawCore(g, {0, 0, "ricochet", 0.0}, 8000);
+  const size_t spent = g.commandCount();
+  g.clear();
+  drawCore(g, {0, 0, "ricochet", 0.0}, 100);
+  EXPECT_GT(g.commandCount(), spent) << "no progress ring once the life has run out";
+
+  // The ring is cyan below half charge and magenta from half; the shield is white.
+  EXPECT_GT(channelSum(inner(cell("charge20")), 8), 3 * channelSum(inner(cell("charge20")), 16) / 2);
+  EXPECT_GT(channelSum(inner(cell("charge70")), 16), 2 * channelSum(inner(cell("charge70")), 8));
+  const Cell& full100 = cell("charge100");
+  EXPECT_NEAR(drawnReach(*image_, inner(full100), full100.zoom), 154, 4);
+  EXPECT_GT(countNear(*image_, inner(cell("shield")), 0xFFFFFF, 40), 60);
+  // A flashing pip turns towards the repair green.
+  EXPECT_GT(channelSum(inner(cell("pipFlash")), 8), channelSum(inner(cell("pipFlash")), 16));
+  EXPECT_LT(channelSum(inner(cell("pipLit")), 8), channelSum(inner(cell("pipLit")), 16));
 }
 
 TEST(ShipLookRules, OpacityAndColours) {

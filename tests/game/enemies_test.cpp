@@ -192,12 +192,13 @@ TEST_F(PlayFixture, DamageTakesHitPointsOneAtATimeAndKillsOnce) {
   EXPECT_EQ(play->bursts[0].color, enemyTypeDef(EnemyKind::Tank).color);
 }
 
-TEST_F(PlayFixture, ShieldContactIsInertUntilTheShieldExists) {
+TEST_F(PlayFixture, ShieldContactIsInertWhileTheShieldIsDown) {
   shipAt(300, 300);
   play->addEnemy(EnemyKind::Chaser, 300, 310, 0);
   EXPECT_FALSE(play->isShieldActive());
   EXPECT_FALSE(play->enemyTouchesShield(play->enemies[0]));
   play->killEnemiesInShield();
   EXPECT_EQ(play->enemies.size(), 1u);
-  EXPECT_FLOAT_EQ(play->shieldContactRadius(), 47);
+  // The record's radius (the charge ring's 48 px at rest) plus 5.
+  EXPECT_FLOAT_EQ(play->shieldContactRadius(), SURGE.minRadius + 5);
 }

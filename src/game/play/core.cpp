@@ -19,6 +19,7 @@
 #include "game/render/arena.h"
 #include "game/render/effects.h"
 #include "game/render/enemies.h"
+#include "game/render/pickups.h"
 #include "game/render/ship.h"
 #include "game/render/shots.h"
 #include "game/render/walls_zippers.h"
@@ -70,8 +71,11 @@ void PlayScene::create() {
   createPlayer();
   createCombat();
   createEnemies();
+  createPickups();
+  createSurge();
   createWalls();
   createZippers();
+  createHud();
   createResults();
   createPause();
   // Presses made on the previous screen do not carry into the run.
@@ -87,6 +91,7 @@ void PlayScene::create() {
 
   redrawArenaBg();
   updateHexHighlight(0);
+  refreshHud();
 
   auto& scale = game().scale();
   listeners().add(scale.resizeSignal, [this](int w, int h) {
@@ -109,6 +114,7 @@ void PlayScene::onArenaResize(std::optional<float> width, std::optional<float> h
   if (resultsDim) resultsDim->setDisplaySize(ARENA.width * 2, ARENA.height * 2);
   layoutResults();
   layoutPause();
+  refreshHud();
 }
 
 void PlayScene::reflowForFullscreen() {
@@ -127,16 +133,23 @@ bool PlayScene::consoleGate() {
 }
 
 void PlayScene::update(double, double delta) {
-  if (consoleGate()) return;
+  if (consoleGate()) {
+    refreshHud();
+    return;
+  }
   if (keys.mute.justDown()) Sound.toggleMute();
   if (keys.fullscreen.justDown()) game().scale().toggleFullscreen();
   if (gameOver) {
     updateMusic(level(), delta);
     updateResults();
+    refreshHud();
     return;
   }
   updatePauseInput(delta);
-  if (isPaused) return;
+  if (isPaused) {
+    refreshHud();
+    return;
+  }
 
   if (hpFlash) {
     hpFlash->life -= delta;
@@ -145,8 +158,10 @@ void PlayScene::update(double, double delta) {
   elapsedMs += delta;
   updatePlayer(delta);
   updateCombat(delta);
+  updateSurge(delta);
   updateWalls(delta);
   updateEnemies(delta);
+  updatePickups();
   updateZippers(delta);
   updateCombo(delta);
   updateFloaters(delta);
@@ -154,6 +169,7 @@ void PlayScene::update(double, double delta) {
   updateHexHighlight(delta);
   updateMusic(level(), delta);
   redrawWorld();
+  refreshHud();
 }
 
 void PlayScene::redrawArenaBg() {
@@ -214,7 +230,16 @@ void PlayScene::redrawWorld() {
     drawProjectile(*worldGfx, {p.x, p.y, p.vx, p.vy, p.style, p.radius, p.life});
   for (const Enemy& e : enemies)
     drawEnemy(*worldGfx, {e.x, e.y, e.type, e.color, e.radius, e.spin, e.dashMs});
+  for (const Core& c : cores)
+    drawCore(*worldGfx, {c.x, c.y, coreKindKey(c.kind), c.spawnMs}, elapsedMs);
   for (const Zipper& z : zippers) drawZipper(*worldGfx, {z.q, z.r}, z.ageMs, HEX.size, elapsedMs);
+  const Vec2 ship = shipPosition();
+  if (isShieldActive()) {
+    drawShield(*worldGfx, ship.x, ship.y, surge.radius != 0 ? surge.radius : SURGE.shieldRadius,
+               elapsedMs);
+  } else if (surge.charge > 0 || surge.charging) {
+    drawSurgeCharge(*worldGfx, ship.x, ship.y, surge.radius, surge.charge, elapsedMs);
+  }
   if (player) {
     ShipLook ship;
     ship.x = player->x;

@@ -155,15 +155,6 @@ void PlayScene::checkEnemyPlayerHit(Enemy& e) {
   if (dx * dx + dy * dy <= reach * reach) damagePlayer();
 }
 
-// The shield arrives with its own system; until then it is never up.
-bool PlayScene::isShieldActive() const {
-  return false;
-}
-
-float PlayScene::shieldContactRadius() const {
-  return SURGE.shieldRadius + 5;
-}
-
 bool PlayScene::enemyTouchesShield(const Enemy& e) const {
   if (!isShieldActive()) return false;
   const Vec2 ship = shipPosition();

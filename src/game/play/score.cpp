@@ -56,9 +56,11 @@ void PlayScene::killEnemy(Enemy& enemy, size_t index) {
   combo.multiplier = kill.multiplier;
   combo.timerMs = kill.timerMs;
   score += kill.points;
+  noteKillForSurge();
 
   spawnFloater(dead.x, dead.y, static_cast<int>(kill.points));
   spawnBurst(dead.x, dead.y, dead.color);
+  maybeDropCore(dead.x, dead.y);
   Sound.kill();
 }
 

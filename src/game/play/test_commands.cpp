@@ -62,6 +62,38 @@ std::string testScore(PlayScene& play, const std::vector<std::string>& args) {
   return "";
 }
 
+// test core KIND X Y: a core of KIND dropped at (X, Y) px now.
+std::string testCore(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 4) return "usage: test core KIND X Y";
+  const auto kind = findCoreKind(args[1]);
+  if (!kind) return "unknown core kind '" + args[1] + "'";
+  play.cores.push_back({number(args[2]), number(args[3]), *kind, play.elapsedMs});
+  return "";
+}
+
+// test buff KIND MS: that buff (or "all" three) ends MS from now.
+std::string testBuff(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 3) return "usage: test buff KIND|all MS";
+  const auto kind = findCoreKind(args[1]);
+  if (!kind && args[1] != "all") return "unknown buff '" + args[1] + "'";
+  const double ms = preciseNumber(args[2]);
+  if (!std::isfinite(ms)) return "bad number in: test buff";
+  for (CoreKind k : CORE_KINDS)
+    if (!kind || k == *kind) buffUntil(play.buffs, k) = play.elapsedMs + ms;
+  return "";
+}
+
+// test hp N: sets the ship's hit points (1 to full).
+std::string testHp(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 2) return "usage: test hp N";
+  const double n = preciseNumber(args[1]);
+  if (!(n >= 1 && n <= PLAYER.hp) || n != std::floor(n))
+    return "hp must be a whole number from 1 to " + std::to_string(PLAYER.hp);
+  play.playerHp = static_cast<int>(n);
+  play.redrawArenaBg();
+  return "";
+}
+
 }  // namespace
 
 std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& args) {
@@ -71,6 +103,9 @@ std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& 
     if (args[0] == "enemy") return testEnemy(play, args);
     if (args[0] == "elapsed") return testElapsed(play, args);
     if (args[0] == "score") return testScore(play, args);
+    if (args[0] == "core") return testCore(play, args);
+    if (args[0] == "buff") return testBuff(play, args);
+    if (args[0] == "hp") return testHp(play, args);
     if (auto reply = runWallZipperTestCommand(play, args)) return *reply;
   } catch (const std::exception&) {
     return "bad number in: test " + args[0];

@@ -17,6 +17,7 @@
 #include "game/balance/palette.h"
 #include "game/play/walls.h"
 #include "game/play/zippers.h"
+#include "game/play/power.h"
 #include "game/render/shots.h"
 #include "game/utils/hex.h"
 #include "game/utils/input.h"
@@ -192,7 +193,7 @@ class PlayScene : public Scene {
   float shieldContactRadius() const;
   bool enemyTouchesShield(const Enemy& enemy) const;
   void killEnemiesInShield();
-  /// The shield system answers this; false until it exists.
+  /// The shield is up (play/surge.cpp).
   bool isShieldActive() const;
   /// One hit point; plays `hit`; kills at 0.
   void hurtEnemy(Enemy& enemy, size_t index);
@@ -246,6 +247,37 @@ class PlayScene : public Scene {
 
   std::vector<Zipper> zippers;  ///< in order of spawning
   double zipperSpawnMs = 0;     ///< ms until the next ambient spawn attempt
+
+  // ---- cores and buffs (play/pickups.cpp) -----------------------------------------------
+  void createPickups();
+  /// Expiry and collection of the cores on the floor, last to first.
+  void updatePickups();
+  /// A kill's chance of a core at (x, y).
+  void maybeDropCore(float x, float y);
+  /// Grants (or lengthens) the buff of a core kind.
+  void applyCore(CoreKind kind);
+  std::vector<Core> cores;  ///< on the floor, in order of dropping
+
+  // ---- surge shield (play/surge.cpp) ----------------------------------------------------
+  void createSurge();
+  /// A kill with all three buffs counts towards unlocking the shield.
+  void noteKillForSurge();
+  /// Cooldown, the shield's time, then charging (or holding a partial charge).
+  void updateSurge(double deltaMs);
+  /// Deploys a full charge: full hit points, shield music, kills what is inside.
+  void activateShield();
+  bool canUseShield() const;
+  /// 0..1 towards unlocking; 1 when unlocked or fully charged.
+  double surgeUnlockProgress() const;
+  SurgeStatus surgeHudStatus() const;
+  Surge surge;
+
+  // ---- HUD (play/hud.cpp) ---------------------------------------------------------------
+  void createHud();
+  HudState hudState() const;
+  /// Redraws the HUD from the run's state.
+  void refreshHud();
+  Hud hud;
 
   // ---- combo and score (play/score.cpp) -------------------------------------------------
   /// Removes the enemy, scores it with the combo, shows a floater and a burst, plays `kill`.
