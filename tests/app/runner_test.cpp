@@ -105,7 +105,7 @@ TEST(Runner, LoadingIsFrameExactRunAfterRun) {
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_EQ(first.dumps.size(), 32u);
   EXPECT_EQ(first.dumps.front()["scenes"], nlohmann::json{"load"});
-  EXPECT_EQ(first.dumps.back()["scenes"], nlohmann::json{"play"}) << "the script ends loading";
+  EXPECT_EQ(first.dumps.back()["scenes"], nlohmann::json{"boot"}) << "the script ends loading";
   for (int run = 2; run <= 10; ++run) {
     ProgramRun r = runProgram(script, args);
     ASSERT_EQ(r.dumps.size(), first.dumps.size()) << r.err;

@@ -270,7 +270,9 @@ TEST_F(TelemetryTest, NothingIsSentWhenOffWithoutAStoreOrOnLinux) {
     client_->sendFeedback("hello");
     EXPECT_EQ(http_->pending(), 0u) << c.name;
     EXPECT_FALSE(client_->gameStartInFlight()) << c.name;
-    if (!host_.store) EXPECT_FALSE(client_->buildEnvelope("game_start")) << "no id, no event";
+    if (!host_.store) {
+      EXPECT_FALSE(client_->buildEnvelope("game_start")) << "no id, no event";
+    }
   }
   ASSERT_TRUE(drain());
   EXPECT_TRUE(collector_->requests().empty());
