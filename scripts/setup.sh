@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libharfbuzz-dev libpng-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libzip-dev libmpg123-dev libmp3lame-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev minisign
   xvfb xauth
 )
 

@@ -18,11 +18,13 @@
 #include "host/assets/assets.h"
 #include "host/host.h"
 #include "host/net/http_client.h"
+#include "host/product.h"
 #include "host/prompt.h"
 #include "host/restart.h"
 #include "host/state_dump.h"
 #include "host/store/key_value_store.h"
 #include "host/system/system.h"
+#include "host/update/updater.h"
 
 namespace korv {
 namespace {
@@ -75,6 +77,17 @@ void addCoreDump(StateDump& dump, Game& game, AudioEngine& audio, KeyValueStore*
   });
 }
 
+/// The build's update settings; headless test runs may name another server and signer.
+UpdateSettings updateSettings(const Options& options) {
+  UpdateSettings s = defaultUpdateSettings(options.args);
+  if (options.updateEndpoint) {
+    s.endpoints.clear();
+    if (!options.updateEndpoint->empty()) s.endpoints.push_back(*options.updateEndpoint);
+  }
+  if (options.updatePubkey) s.publicKey = *options.updatePubkey;
+  return s;
+}
+
 std::optional<std::string> readScript(const std::string& path) {
   std::stringstream ss;
   if (path == "-") {
@@ -99,6 +112,7 @@ int runProgram(const Options& options) {
   } else {
     WindowSettings ws;
     ws.width = options.width, ws.height = options.height, ws.background = kBackground;
+    ws.title = product::kName;
     std::string error;
     platform = createSdlPlatform(ws, error);
     if (!platform) {
@@ -147,6 +161,12 @@ int runProgram(const Options& options) {
   game.postTick.push_back([&http](double) { http.poll(); });
   addCoreDump(dump, game, *audio, store.get(), prompt);
 
+  // Once the installer runs the program exits through the normal teardown (store, audio).
+  Updater updater(http, updateSettings(options), [&game] { game.requestQuit(); });
+  updater.addDump(dump);
+  host.updater = &updater;
+  game.postTick.push_back([&updater](double) { updater.poll(); });
+
   launchGame(game, host);
 
   int code = 0;
@@ -160,7 +180,8 @@ int runProgram(const Options& options) {
       std::cerr << "korvanite: cannot read script " << options.script << "\n";
       return 2;
     }
-    RunnerContext ctx{game, *platform, *audio, store.get(), prompt, dump, options.dtMs, {}, {}};
+    RunnerContext ctx{game, *platform, *audio, store.get(), prompt, dump, options.dtMs, {}, {}, {}};
+    ctx.busy = [&] { return http.pending() > 0 || updater.busy(); };
     if (host.console) ctx.console = host.console;
     if (host.testCommand)
       ctx.testCommand = [&host](const ScriptCommand& c) { return host.testCommand(c.args); };

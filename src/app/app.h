@@ -5,7 +5,8 @@
 
 namespace korv {
 
-/// Exit codes: 0 fine, 2 bad arguments or script, 101 the window could not be opened.
+/// Exit codes: 0 fine, 2 bad arguments or script, 101 the window could not be opened or the
+/// run failed.
 int runProgram(const Options& options);
 
 }  // namespace korv

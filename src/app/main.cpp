@@ -11,8 +11,13 @@ int main(int argc, char** argv) {
     std::cerr << "korvanite: " << error << "\n"
               << "usage: korvanite [--headless] [--size WxH] [--seed N] [--dt MS] "
                  "[--data-dir DIR] [--platform NAME] [--ca-file PEM] [--telemetry-endpoint URL] "
-                 "[--script FILE|-]\n";
+                 "[--script FILE|-] [--update-endpoint URL] [--update-pubkey BASE64]\n";
     return 2;
   }
-  return korv::runProgram(*options);
+  try {
+    return korv::runProgram(*options);
+  } catch (const std::exception& e) {
+    std::cerr << "korvanite: " << e.what() << "\n";
+    return 101;
+  }
 }

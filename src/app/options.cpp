@@ -68,10 +68,17 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       }
     } else if (a == "--ca-file") {
       if (!value(o.caFile)) return std::nullopt;
+    } else if (a == "--update-endpoint" || a == "--update-pubkey") {
+      if (!value(v)) return std::nullopt;
+      (a == "--update-endpoint" ? o.updateEndpoint : o.updatePubkey) = v;
     } else {
       error = "unknown option " + a;
       return std::nullopt;
     }
+  }
+  if (!o.headless && (o.updateEndpoint || o.updatePubkey)) {
+    error = "--update-endpoint and --update-pubkey are for --headless runs only";
+    return std::nullopt;
   }
   return o;
 }

@@ -17,6 +17,9 @@ struct Options {
   std::string script;              ///< --script FILE, "-" for stdin
   std::string telemetryEndpoint;   ///< --telemetry-endpoint URL (https only)
   std::string caFile;              ///< --ca-file PEM: the CA that signs our servers' certificates
+  /// --update-endpoint URL / --update-pubkey BASE64: the update server and signer for
+  /// headless test runs, in place of the build's
+  std::optional<std::string> updateEndpoint, updatePubkey;
   std::vector<std::string> args;   ///< the arguments as given, for restarts
 };
 

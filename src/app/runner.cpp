@@ -1,9 +1,11 @@
 // Script execution for the headless runner.
 #include "app/runner.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/input/input_event.h"
@@ -51,6 +53,7 @@ class Runner {
   void inject(const InputEvent& e) { ctx_.platform.inject(e); }
   float num(const std::string& s) { return std::stof(s); }
   std::string pad(const ScriptCommand& c);
+  std::string settle(const ScriptCommand& c);
   std::string dump(const ScriptCommand& c);
 
   RunnerContext& ctx_;
@@ -75,6 +78,21 @@ std::string Runner::pad(const ScriptCommand& c) {
     inject(InputEvent::padButton(kPadId, std::stoi(c.args[0]), num(c.args[1])));
   } else {
     inject(InputEvent::padAxis(kPadId, std::stoi(c.args[0]), num(c.args[1])));
+  }
+  return "";
+}
+
+// Background work runs in real time, so frames follow the wall clock until it is done.
+std::string Runner::settle(const ScriptCommand& c) {
+  using Clock = std::chrono::steady_clock;
+  const auto limit = std::chrono::milliseconds(c.args.empty() ? 10000 : std::stoi(c.args[0]));
+  const auto end = Clock::now() + limit;
+  auto next = Clock::now();
+  while (ctx_.busy && ctx_.busy()) {
+    if (Clock::now() >= end) return "still busy after " + std::to_string(limit.count()) + " ms";
+    next += std::chrono::microseconds(static_cast<int64_t>(ctx_.dtMs * 1000));
+    std::this_thread::sleep_until(next);
+    frames(1);
   }
   return "";
 }
@@ -131,6 +149,8 @@ std::string Runner::run(const ScriptCommand& c) {
     ctx_.game.scenes().start(c.args[0]);
   } else if (n == "console") {
     out_ << (ctx_.console ? ctx_.console(c.rest) : "no console") << "\n";
+  } else if (n == "settle") {
+    return settle(c);
   } else if (n == "dump") {
     return dump(c);
   } else if (n == "screenshot") {

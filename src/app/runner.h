@@ -28,6 +28,8 @@ struct RunnerContext {
   std::function<std::string(const std::string&)> console;
   /// Handles "test ..." commands; returns an error message or empty.
   std::function<std::string(const ScriptCommand&)> testCommand;
+  /// True while network or update work is in flight (for `settle`).
+  std::function<bool()> busy;
 };
 
 /// Runs the script; returns the exit code (0, or 2 for a bad script or a failed command).

@@ -25,7 +25,7 @@ const std::map<std::string, std::vector<Arg>>& commandTable() {
       {"store clear", {}},              {"scene start", {Arg::Word}},
       {"console", {Arg::Text}},         {"dump", {Arg::OptWord}},
       {"screenshot", {Arg::Word}},      {"audio", {Arg::Word}},
-      {"test", {Arg::Word, Arg::Words}},
+      {"settle", {Arg::OptInt}},        {"test", {Arg::Word, Arg::Words}},
   };
   return table;
 }

@@ -22,6 +22,7 @@
 #include "game/scenes/globals.h"
 #include "game/scenes/load_scene.h"
 #include "game/scenes/play_scene.h"
+#include "game/self_update.h"
 #include "game/telemetry/telemetry.h"
 #include "host/host.h"
 #include "host/state_dump.h"
@@ -201,6 +202,7 @@ void launchGame(Game& game, HostServices& host) {
   };
   attachTelemetry(game, host);
   game.scenes().start("load");
+  runSelfUpdate(host);
 }
 
 }  // namespace korv

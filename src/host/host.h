@@ -1,6 +1,6 @@
 // HostServices: what the game may ask of the machine besides the engine — the key-value
-// store, HTTPS posts, the modal prompt, identity and the shell's restart. The game reaches the
-// platform only through this record.
+// store, HTTPS posts, the modal prompt, identity, the shell's restart and self-update. The game
+// reaches the platform only through this record.
 #pragma once
 #include <functional>
 #include <string>
@@ -12,6 +12,7 @@ class KeyValueStore;
 class HttpClient;
 class PromptDialog;
 class StateDump;
+class Updater;
 
 struct HostServices {
   KeyValueStore* store = nullptr;  ///< null when no store could be opened
@@ -21,6 +22,8 @@ struct HostServices {
   std::string platformName;       ///< "Win32", "MacIntel", "Linux x86_64", ...
   bool insideShell = true;        ///< the native program is its own shell
   std::function<std::string()> randomUuid;
+  /// Self-update (null: none in this build or run).
+  Updater* updater = nullptr;
   /// Starts a new instance with the same arguments, then quits this one.
   std::function<void()> restart;
   /// The runner's state dump, where systems register what they show.

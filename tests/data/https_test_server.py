@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""HTTPS server for the network tests, with a recording telemetry collector.
+"""HTTPS server for the network tests, with a recording telemetry collector and an update
+server.
 
 Usage: https_test_server.py CERT KEY [DIR]
 Listens on 127.0.0.1 on a free port, prints "PORT <n>" on stdout, then answers POSTs:
@@ -10,6 +11,11 @@ Listens on 127.0.0.1 on a free port, prints "PORT <n>" on stdout, then answers P
     DIR/requests.jsonl as {"path", "headers": [[name, value], ...], "body"}; the answer is
     the status written in DIR/answer (204 when missing), or none at all when that file says
     "hang" (the connection is held open until the client drops it).
+And GETs:
+  /files/NAME -> the file DIR/NAME (read at request time) with its Content-Length,
+  /stall-headers/NAME -> never answers (for 60 s),
+  /stall-body/NAME -> headers and half of DIR/NAME, then nothing (for 60 s),
+  /status/CODE -> that status with an empty body.
 """
 import http.server
 import json
@@ -85,7 +91,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.answer(404)
 
-    do_GET = do_POST  # a 302 after a POST is followed with a GET
+    def file(self, name):
+        """The bytes of DIR/NAME, or None when it is missing or outside DIR."""
+        root = os.path.realpath(self.record_dir or ".")
+        path = os.path.realpath(os.path.join(root, name))
+        if not path.startswith(root + os.sep) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def do_GET(self):
+        _, kind, rest = (self.path.split("/", 2) + ["", ""])[:3]
+        if kind == "status":
+            return self.answer(int(rest))
+        if kind == "stall-headers":
+            time.sleep(60)
+            return
+        if kind not in ("files", "stall-body"):
+            return self.do_POST()  # a 302 after a POST is followed with a GET
+        data = self.file(rest)
+        if data is None:
+            return self.answer(404)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if kind == "files":
+            self.wfile.write(data)
+        else:
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            time.sleep(60)
 
 
 def main():

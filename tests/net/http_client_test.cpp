@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -133,6 +134,75 @@ TEST_F(HttpClientTest, ShutdownAbandonsSlowRequestsAfterTheGrace) {
     gone.post({url("/slow"), {}, "", 10000}, [&](bool) { called = true; });
   }
   EXPECT_FALSE(called);
+}
+
+TEST_F(HttpClientTest, GetKeepsTheBodyWithinItsLimits) {
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  std::ofstream(collector_->filesDir() / "big.bin", std::ios::binary) << big;
+  std::ofstream(collector_->filesDir() / "empty.bin", std::ios::binary);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool ok;
+    long status;
+    std::size_t maxBytes = 1 << 20;
+    int timeoutMs = 0;
+  };
+  const Case cases[] = {
+      {"whole body", "/files/big.bin", true, 200},
+      {"empty body", "/files/empty.bin", true, 200},
+      {"over the cap", "/files/big.bin", false, 200, 1000},
+      {"error status", "/status/404", false, 404},
+      {"stall mid-body", "/stall-body/big.bin", false, 200},
+      {"no answer", "/stall-headers/big.bin", false, 0, 1 << 20, 1500},
+  };
+  HttpClient client(trusting());
+  struct Seen {
+    std::optional<HttpResponse> response;
+    std::vector<HttpProgress> events;
+  };
+  std::vector<Seen> seen(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    HttpGet req{url(cases[i].path.c_str()), {}, cases[i].maxBytes, cases[i].timeoutMs, 5000, 1000};
+    client.get(
+        req, [&, i](const HttpProgress& p) { seen[i].events.push_back(p); },
+        [&, i](HttpResponse r) { seen[i].response = std::move(r); });
+  }
+  // The server would hold the stalled requests for 60 s.
+  ASSERT_TRUE(drain(client, 10000ms));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const HttpResponse& r = *seen[i].response;
+    EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.ok, r.error.empty()) << c.name;
+    if (!c.ok) {
+      EXPECT_TRUE(r.body.empty()) << c.name;
+    }
+  }
+  // Progress of the whole download: Started with the length, chunks adding up, Finished.
+  const auto& events = seen[0].events;
+  EXPECT_EQ(seen[0].response->body, big);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().kind, HttpProgress::Kind::Started);
+  EXPECT_EQ(events.front().contentLength, big.size());
+  EXPECT_EQ(events.back().kind, HttpProgress::Kind::Finished);
+  std::uint64_t received = 0;
+  for (size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, HttpProgress::Kind::Progress);
+    received += events[i].chunkLength;
+  }
+  EXPECT_EQ(received, big.size());
+  // An empty body still starts and finishes.
+  ASSERT_EQ(seen[1].events.size(), 2u);
+  EXPECT_EQ(seen[1].events[0].contentLength, 0u);
+  EXPECT_EQ(seen[1].events[1].kind, HttpProgress::Kind::Finished);
+  // A failed download never reports Finished; an error status reports nothing at all.
+  for (size_t i = 2; i < std::size(cases); ++i)
+    for (const auto& e : seen[i].events)
+      EXPECT_NE(e.kind, HttpProgress::Kind::Finished) << cases[i].name;
+  EXPECT_TRUE(seen[3].events.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A local HTTPS server for network tests (tests/data/https_test_server.py) with a throw-away
 // CA, and the telemetry collector it runs: every request's headers and body are recorded, and
-// the answer (a status, or none at all) can be chosen between requests.
+// the answer (a status, or none at all) can be chosen between requests. It serves files too,
+// as the update server.
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -80,6 +81,8 @@ class HttpsCollector {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
   }
   std::string eventsUrl() const { return url("/korvanite/telemetry/v1/events"); }
+  /// Files put here are served as GET /files/NAME.
+  std::filesystem::path filesDir() const { return dir_ / "collector"; }
   /// The CA that signed the server's certificate.
   std::string caFile() const { return (dir_ / "ca.crt").string(); }
 

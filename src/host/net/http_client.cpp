@@ -1,5 +1,5 @@
-// libcurl multi handle on one worker thread; finished requests wait in a queue that poll()
-// drains on the game thread.
+// libcurl multi handle on one worker thread; finished requests and download progress wait in
+// a queue that poll() drains on the game thread.
 #include "host/net/http_client.h"
 
 #include <curl/curl.h>
@@ -17,25 +17,49 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Transfer {
+/// Progress is handed on at most this often, so a big download does not flood the queue.
+constexpr auto kProgressEvery = std::chrono::milliseconds(50);
+
+}  // namespace
+
+struct HttpClient::Transfer {
   HttpClient::RequestId id = 0;
-  HttpRequest req;
-  std::function<void(bool)> done;
+  HttpClient::Shared* shared = nullptr;
+  std::string url;
+  std::string postBody;
+  bool isGet = false;
+  HttpGet req;  ///< a POST uses its headers and timeoutMs
+  std::function<void(const HttpProgress&)> progress;
+  std::function<void(HttpResponse)> done;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  // Worker-only state of a GET's body.
+  bool answered = false;  ///< the first body bytes came
+  bool success = false;   ///< the answer is a 2xx
+  bool tooLarge = false;
+  std::string body;
+  std::uint64_t unreported = 0;
+  Clock::time_point reportedAt;
 };
 
-struct Finished {
-  std::function<void(bool)> done;
-  bool ok = false;
+namespace {
+
+using Transfer = HttpClient::Transfer;
+
+/// A queued call for the game thread; `completes` marks a request's final `done`.
+struct Event {
+  std::function<void()> run;
+  bool completes = false;
 };
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
 
 /// A header that could smuggle in another header line or request is refused.
-bool headersAreClean(const HttpRequest& req) {
+bool headersAreClean(const Headers& headers) {
   auto hasBreak = [](const std::string& s) {
     return s.find_first_of("\r\n", 0) != s.npos || s.find('\0') != s.npos;
   };
-  for (const auto& [name, value] : req.headers) {
+  for (const auto& [name, value] : headers) {
     if (name.empty() || hasBreak(name) || hasBreak(value)) return false;
     if (name.find_first_of(": \t") != std::string::npos) return false;
   }
@@ -45,6 +69,8 @@ bool headersAreClean(const HttpRequest& req) {
 size_t discardBody(char*, size_t size, size_t count, void*) {
   return size * count;
 }
+
+size_t collectBody(char* data, size_t size, size_t count, void* user);
 
 }  // namespace
 
@@ -63,7 +89,7 @@ struct HttpClient::Shared {
   std::mutex mutex;
   std::vector<std::unique_ptr<Transfer>> incoming;
   std::vector<RequestId> aborts;
-  std::vector<Finished> finished;
+  std::vector<Event> events;
   bool stopping = false;
   Clock::time_point deadline;
   std::atomic<RequestId> nextId{0};
@@ -77,15 +103,92 @@ struct HttpClient::Shared {
 
   void run();
   void start(std::unique_ptr<Transfer> t);
-  void finish(RequestId id, bool ok);
+  void setGetOptions(Transfer& t);
+  void finish(RequestId id, HttpResponse response);
   void collect();
+  bool onBody(Transfer& t, const char* data, size_t n);
+  void report(Transfer& t, HttpProgress event);
+  void flushProgress(Transfer& t);
+  void complete(std::unique_ptr<Transfer> t, HttpResponse response);
 };
+
+namespace {
+
+size_t collectBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  return t->shared->onBody(*t, data, size * count) ? size * count : 0;
+}
+
+HttpResponse failure(std::string error) {
+  HttpResponse r;
+  r.error = std::move(error);
+  return r;
+}
+
+}  // namespace
+
+void HttpClient::Shared::report(Transfer& t, HttpProgress event) {
+  if (!t.progress) return;
+  std::lock_guard lock(mutex);
+  events.push_back({[fn = t.progress, event] { fn(event); }, false});
+}
+
+void HttpClient::Shared::flushProgress(Transfer& t) {
+  if (t.unreported == 0) return;
+  report(t, {HttpProgress::Kind::Progress, std::nullopt, t.unreported});
+  t.unreported = 0;
+  t.reportedAt = Clock::now();
+}
+
+/// The first bytes decide whether the body is kept: only a success's, and only within the cap.
+bool HttpClient::Shared::onBody(Transfer& t, const char* data, size_t n) {
+  if (!t.answered) {
+    t.answered = true;
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    t.success = status >= 200 && status < 300;
+    if (!t.success) return true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0 && static_cast<std::uint64_t>(length) > t.req.maxBytes) {
+      t.tooLarge = true;
+      return false;
+    }
+    HttpProgress started;
+    if (length >= 0) started.contentLength = static_cast<std::uint64_t>(length);
+    report(t, started);
+    t.reportedAt = Clock::now();
+  }
+  if (!t.success) return true;
+  if (n > t.req.maxBytes - t.body.size()) {
+    t.tooLarge = true;
+    return false;
+  }
+  t.body.append(data, n);
+  t.unreported += n;
+  if (Clock::now() - t.reportedAt >= kProgressEvery) flushProgress(t);
+  return true;
+}
+
+void HttpClient::Shared::setGetOptions(Transfer& t) {
+  CURL* easy = t.easy;
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::max(1, t.req.connectTimeoutMs)));
+  if (t.req.timeoutMs > 0)
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.req.timeoutMs));
+  // curl counts a stall in whole seconds: under 1 byte/s for that long.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(std::max(1, (t.req.stallMs + 999) / 1000)));
+}
 
 void HttpClient::Shared::start(std::unique_ptr<Transfer> t) {
   CURL* easy = curl_easy_init();
   if (!easy) {
-    std::lock_guard lock(mutex);
-    finished.push_back({std::move(t->done), false});
+    complete(std::move(t), failure("cannot start a transfer"));
     return;
   }
   t->easy = easy;
@@ -94,7 +197,7 @@ void HttpClient::Shared::start(std::unique_ptr<Transfer> t) {
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     t->headers = curl_slist_append(t->headers, line.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_URL, t->req.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -102,29 +205,49 @@ void HttpClient::Shared::start(std::unique_ptr<Transfer> t) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->req.body.size()));
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->req.body.data());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, t->req.timeoutMs)));
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardBody);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+  if (t->isGet) {
+    setGetOptions(*t);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(t->postBody.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->postBody.data());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1, t->req.timeoutMs)));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discardBody);
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
   const RequestId id = t->id;
   active.emplace(id, std::move(t));
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) finish(id, false);
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+    finish(id, failure("cannot start a transfer"));
 }
 
-void HttpClient::Shared::finish(RequestId id, bool ok) {
+void HttpClient::Shared::complete(std::unique_ptr<Transfer> t, HttpResponse response) {
+  if (t->isGet && response.ok) {
+    if (!t->answered) report(*t, {HttpProgress::Kind::Started, 0, 0});  // an empty body
+    flushProgress(*t);
+    report(*t, {HttpProgress::Kind::Finished, std::nullopt, 0});
+    response.body = std::move(t->body);
+  }
+  std::lock_guard lock(mutex);
+  events.push_back({[fn = std::move(t->done), r = std::move(response)]() mutable {
+                      if (fn) fn(std::move(r));
+                    },
+                    true});
+}
+
+void HttpClient::Shared::finish(RequestId id, HttpResponse response) {
   auto it = active.find(id);
   if (it == active.end()) return;
   std::unique_ptr<Transfer> t = std::move(it->second);
   active.erase(it);
   curl_multi_remove_handle(multi, t->easy);
   curl_easy_cleanup(t->easy);
+  t->easy = nullptr;
   curl_slist_free_all(t->headers);
-  std::lock_guard lock(mutex);
-  finished.push_back({std::move(t->done), ok});
+  complete(std::move(t), std::move(response));
 }
 
 /// Hands every transfer curl reports as done to finish().
@@ -135,15 +258,21 @@ void HttpClient::Shared::collect() {
     Transfer* t = nullptr;
     curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
     if (!t) continue;
-    long status = 0;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+    HttpResponse r;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r.status);
     const CURLcode result = msg->data.result;
-    const bool ok = result == CURLE_OK && status >= 200 && status < 300;
-    if (!ok) {
-      std::fprintf(stderr, "[net] warning: POST %s failed: %s (status %ld)\n", t->req.url.c_str(),
-                   curl_easy_strerror(result), status);
+    if (t->tooLarge)
+      r.error = "the answer is larger than " + std::to_string(t->req.maxBytes) + " bytes";
+    else if (result != CURLE_OK)
+      r.error = curl_easy_strerror(result);
+    else if (r.status < 200 || r.status >= 300)
+      r.error = "status " + std::to_string(r.status);
+    r.ok = r.error.empty();
+    if (!r.ok) {
+      std::fprintf(stderr, "[net] warning: %s %s failed: %s\n", t->isGet ? "GET" : "POST",
+                   t->url.c_str(), r.error.c_str());
     }
-    finish(t->id, ok);
+    finish(t->id, std::move(r));
   }
 }
 
@@ -161,7 +290,7 @@ void HttpClient::Shared::run() {
       stopAt = deadline;
     }
     for (auto& t : starting) start(std::move(t));
-    for (RequestId id : aborting) finish(id, false);
+    for (RequestId id : aborting) finish(id, failure("aborted"));
     int running = 0;
     curl_multi_perform(multi, &running);
     collect();
@@ -171,7 +300,7 @@ void HttpClient::Shared::run() {
   if (!active.empty()) {
     std::fprintf(stderr, "[net] warning: abandoning %zu request(s) at exit\n", active.size());
   }
-  while (!active.empty()) finish(active.begin()->first, false);
+  while (!active.empty()) finish(active.begin()->first, failure("abandoned at exit"));
   curl_multi_cleanup(multi);
   multi = nullptr;
   exited.set_value();
@@ -196,25 +325,49 @@ HttpClient::~HttpClient() {
   shutdown();
 }
 
-HttpClient::RequestId HttpClient::post(HttpRequest req, std::function<void(bool ok)> done) {
-  const RequestId id = ++shared_->nextId;
+HttpClient::RequestId HttpClient::submit(std::unique_ptr<Transfer> t, bool valid) {
+  const RequestId id = t->id = ++shared_->nextId;
+  t->shared = shared_.get();
   ++pending_;
-  const bool valid = isHttpsUrl(req.url) && headersAreClean(req);
-  if (!valid) {
-    std::fprintf(stderr, "[net] warning: refused to send to %s\n", req.url.c_str());
-  }
-  auto t = std::make_unique<Transfer>();
-  t->id = id;
-  t->req = std::move(req);
-  t->done = std::move(done);
+  if (!valid) std::fprintf(stderr, "[net] warning: refused to send to %s\n", t->url.c_str());
   std::lock_guard lock(shared_->mutex);
   if (!valid || stopped_) {
-    shared_->finished.push_back({std::move(t->done), false});
+    auto done = std::move(t->done);
+    shared_->events.push_back({[done] {
+                                 if (done) done(failure("refused"));
+                               },
+                               true});
   } else {
     shared_->incoming.push_back(std::move(t));
     curl_multi_wakeup(shared_->multi);
   }
   return id;
+}
+
+HttpClient::RequestId HttpClient::post(HttpRequest req, std::function<void(bool ok)> done) {
+  auto t = std::make_unique<Transfer>();
+  const bool valid = isHttpsUrl(req.url) && headersAreClean(req.headers);
+  t->url = std::move(req.url);
+  t->postBody = std::move(req.body);
+  t->req.headers = std::move(req.headers);
+  t->req.timeoutMs = req.timeoutMs;
+  t->done = [done = std::move(done)](HttpResponse r) {
+    if (done) done(r.ok);
+  };
+  return submit(std::move(t), valid);
+}
+
+HttpClient::RequestId HttpClient::get(HttpGet req,
+                                      std::function<void(const HttpProgress&)> progress,
+                                      std::function<void(HttpResponse)> done) {
+  auto t = std::make_unique<Transfer>();
+  const bool valid = isHttpsUrl(req.url) && headersAreClean(req.headers);
+  t->isGet = true;
+  t->url = req.url;
+  t->req = std::move(req);
+  t->progress = std::move(progress);
+  t->done = std::move(done);
+  return submit(std::move(t), valid);
 }
 
 void HttpClient::abort(RequestId id) {
@@ -225,14 +378,14 @@ void HttpClient::abort(RequestId id) {
 }
 
 void HttpClient::poll() {
-  std::vector<Finished> ready;
+  std::vector<Event> ready;
   {
     std::lock_guard lock(shared_->mutex);
-    ready.swap(shared_->finished);
+    ready.swap(shared_->events);
   }
-  pending_ -= std::min(pending_, ready.size());
-  for (Finished& f : ready) {
-    if (f.done) f.done(f.ok);
+  for (Event& e : ready) {
+    if (e.completes && pending_ > 0) --pending_;
+    e.run();
   }
 }
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "host/product.h"
+
 #if !defined(_WIN32)
 #include <sys/utsname.h>
 #endif
@@ -15,7 +17,6 @@
 namespace korv {
 namespace {
 
-constexpr const char* kAppFolder = "com.quillfern.korvanite";
 
 std::mutex platformMutex;
 std::string platformOverride;
@@ -97,7 +98,7 @@ std::filesystem::path defaultDataDir() {
     std::fprintf(stderr, "[system] warning: no home folder; data will not be kept\n");
     return {};
   }
-  std::filesystem::path dir = base / kAppFolder;
+  std::filesystem::path dir = base / product::kIdentifier;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) {

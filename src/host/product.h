@@ -1,0 +1,14 @@
+// The product's settings, as the window, the data folder, the installer and the updater know
+// them.
+#pragma once
+
+namespace korv::product {
+
+inline constexpr const char* kName = "Korvanite";
+inline constexpr const char* kVersion = "1.1.0";
+inline constexpr const char* kIdentifier = "com.quillfern.korvanite";
+inline constexpr const char* kDescription = "Korvanite arena survival game";
+/// The installer kind releases ship as; the updater asks for it.
+inline constexpr const char* kInstallerKind = "nsis";
+
+}  // namespace korv::product

@@ -1,0 +1,256 @@
+// Installer kinds, safe ZIP unpacking (every name and size is checked before anything is
+// written) and the NSIS and msiexec command lines.
+#include "host/update/installer.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "host/update/launcher.h"
+
+namespace korv {
+namespace fs = std::filesystem;
+namespace {
+
+enum class Format { Zip, Nsis, Msi, Unknown };
+
+Format sniff(std::string_view b) {
+  static constexpr unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' &&
+      ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8)))
+    return Format::Zip;
+  if (b.size() >= 2 && b[0] == 'M' && b[1] == 'Z') return Format::Nsis;
+  if (b.size() >= sizeof kOle && std::memcmp(b.data(), kOle, sizeof kOle) == 0) return Format::Msi;
+  return Format::Unknown;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isDeviceName(const std::string& component) {
+  std::string stem = lower(component.substr(0, component.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  static constexpr std::array kDevices = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+fs::path fromUtf8(const std::string& s) {
+  return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+std::string toUtf8(const fs::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+/// .exe or .msi by name, for an entry of a ZIP.
+std::optional<InstallerKind> kindByName(const std::string& name) {
+  const std::string n = lower(name);
+  if (n.ends_with(".exe")) return InstallerKind::Nsis;
+  if (n.ends_with(".msi")) return InstallerKind::Msi;
+  return std::nullopt;
+}
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipEntry {
+  zip_uint64_t index;
+  fs::path path;
+  bool isDir;
+};
+
+/// Every entry checked before anything is written: names, count and declared sizes.
+std::optional<std::vector<ZipEntry>> planZip(zip_t* zip, const ZipLimits& limits,
+                                             std::string& error) {
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  if (count < 0) {
+    error = "the update archive cannot be read";
+    return std::nullopt;
+  }
+  if (static_cast<zip_uint64_t>(count) > limits.maxEntries) {
+    error = "the update archive holds too many entries";
+    return std::nullopt;
+  }
+  std::vector<ZipEntry> plan;
+  std::uint64_t total = 0;
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE)) {
+      error = "the update archive cannot be read";
+      return std::nullopt;
+    }
+    const std::string name = st.name;
+    auto path = safeEntryPath(name);
+    if (!path) {
+      error = "the update archive holds an unsafe name: " + name;
+      return std::nullopt;
+    }
+    if (st.size > limits.maxUnpackedBytes - total) {
+      error = "the update archive is too large to unpack";
+      return std::nullopt;
+    }
+    total += st.size;
+    plan.push_back({i, *path, name.back() == '/' || name.back() == '\\'});
+  }
+  return plan;
+}
+
+bool writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  return !f.fail();
+}
+
+/// Copies one entry out; false on a read or write error.
+bool unpackEntry(zip_t* zip, const ZipEntry& e, const fs::path& dir) {
+  std::error_code ec;
+  const fs::path target = dir / e.path;
+  fs::create_directories(e.isDir ? target : target.parent_path(), ec);
+  if (ec) return false;
+  if (e.isDir) return true;
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(zip, e.index, 0),
+                                                       zip_fclose);
+  if (!in) return false;
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  std::array<char, 1 << 16> buf;
+  for (zip_int64_t n; (n = zip_fread(in.get(), buf.data(), buf.size())) != 0;) {
+    if (n < 0) return false;
+    out.write(buf.data(), n);
+  }
+  out.close();
+  return !out.fail();
+}
+
+std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& tempRoot,
+                                       std::string& error, const ZipLimits& limits) {
+  zip_error_t zerr;
+  zip_error_init(&zerr);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+  ZipPtr zip(src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr) : nullptr);
+  if (!zip) {
+    if (src) zip_source_free(src);
+    zip_error_fini(&zerr);
+    error = "the update archive cannot be read";
+    return std::nullopt;
+  }
+  zip_error_fini(&zerr);
+  auto plan = planZip(zip.get(), limits, error);
+  if (!plan) return std::nullopt;
+  auto installer = std::find_if(plan->begin(), plan->end(), [](const ZipEntry& e) {
+    return !e.isDir && kindByName(toUtf8(e.path.filename()));
+  });
+  if (installer == plan->end()) {
+    error = "the update archive holds no .exe or .msi installer";
+    return std::nullopt;
+  }
+  const fs::path dir = makePrivateDir(tempRoot, error);
+  if (dir.empty()) return std::nullopt;
+  for (const ZipEntry& e : *plan) {
+    if (!unpackEntry(zip.get(), e, dir)) {
+      error = "the update archive could not be unpacked: " + toUtf8(e.path);
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+      return std::nullopt;
+    }
+  }
+  return InstallerFile{*kindByName(toUtf8(installer->path.filename())), dir / installer->path};
+}
+
+}  // namespace
+
+const char* installerKindName(InstallerKind kind) {
+  return kind == InstallerKind::Msi ? "msi" : "nsis";
+}
+
+std::optional<fs::path> safeEntryPath(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    return std::nullopt;
+  fs::path out;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && name[i] != '/' && name[i] != '\\') continue;
+    const std::string part = name.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || isDeviceName(part)) return std::nullopt;
+    out /= fromUtf8(part);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::path& tempRoot,
+                                            std::string& error, const ZipLimits& limits) {
+  const Format format = sniff(bytes);
+  if (format == Format::Unknown) {
+    error = "invalid updater binary format";
+    return std::nullopt;
+  }
+  if (format == Format::Zip) return unpackZip(bytes, tempRoot, error, limits);
+  const InstallerKind kind = format == Format::Msi ? InstallerKind::Msi : InstallerKind::Nsis;
+  const fs::path dir = makePrivateDir(tempRoot, error);
+  if (dir.empty()) return std::nullopt;
+  const fs::path path =
+      dir / (kind == InstallerKind::Msi ? "Korvanite.msi" : "Korvanite-setup.exe");
+  if (!writeFile(path, bytes)) {
+    error = "the installer could not be written to " + toUtf8(path);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return std::nullopt;
+  }
+  return InstallerFile{kind, path};
+}
+
+std::vector<std::string> installCommand(const InstallerFile& file,
+                                        const std::vector<std::string>& programArgs,
+                                        const std::optional<std::string>& systemRoot) {
+  const std::string path = toUtf8(file.path);
+  if (file.kind == InstallerKind::Nsis) {
+    std::vector<std::string> cmd = {path, "/P", "/R", "/UPDATE", "/ARGS"};
+    cmd.insert(cmd.end(), programArgs.begin(), programArgs.end());
+    return cmd;
+  }
+  std::string joined;
+  for (const auto& a : programArgs) joined += (joined.empty() ? "" : " ") + a;
+  return {systemRoot ? *systemRoot + "\\System32\\msiexec.exe" : "msiexec.exe",
+          "/i",
+          "\"" + path + "\"",
+          "/passive",
+          "/promptrestart",
+          "AUTOLAUNCHAPP=True",
+          "LAUNCHAPPARGS=\"" + joined + "\""};
+}
+
+std::string windowsParameters(const std::vector<std::string>& command) {
+  std::string out;
+  for (size_t i = 1; i < command.size(); ++i) {
+    const std::string& a = command[i];
+    if (i > 1) out += ' ';
+    if (a.empty()) {
+      out += "\"\"";
+    } else if (a.find_first_of(" \t") == std::string::npos || a.find('"') != std::string::npos) {
+      out += a;  // plain, or already quoted the way msiexec wants it
+    } else {
+      // Backslashes right before the closing quote are doubled so they stay backslashes.
+      size_t trailing = a.size() - (a.find_last_not_of('\\') + 1);
+      out += '"' + a + std::string(trailing, '\\') + '"';
+    }
+  }
+  return out;
+}
+
+}  // namespace korv

@@ -1,0 +1,50 @@
+// The downloaded installer: its kind from the first bytes, a ZIP unpacked safely, the file
+// written into a new private folder, and the command line that runs it.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv {
+
+enum class InstallerKind { Nsis, Msi };
+
+/// "nsis" or "msi".
+const char* installerKindName(InstallerKind kind);
+
+/// What a ZIP may hold before it is refused.
+struct ZipLimits {
+  std::size_t maxEntries = 1000;
+  std::uint64_t maxUnpackedBytes = 1ull << 30;  ///< sum of the entries' sizes, bytes
+};
+
+struct InstallerFile {
+  InstallerKind kind = InstallerKind::Nsis;
+  std::filesystem::path path;  ///< inside a new private folder
+};
+
+/// The relative path a ZIP entry unpacks to, or none when its name could escape the folder or
+/// names a device: absolute, "..", a drive or stream (':'), CON, NUL, COM1, ...
+std::optional<std::filesystem::path> safeEntryPath(const std::string& name);
+
+/// Writes verified `bytes` as an installer into a new private folder under `tempRoot`: an
+/// NSIS .exe (MZ), an MSI package (OLE), or the .exe or .msi of a ZIP, which is unpacked
+/// there whole. On failure `error` is set and nothing is left on disk.
+std::optional<InstallerFile> writeInstaller(std::string_view bytes,
+                                            const std::filesystem::path& tempRoot,
+                                            std::string& error, const ZipLimits& limits = {});
+
+/// The command that installs `file` in passive mode and then starts the program with
+/// `programArgs` again. `systemRoot` is %SYSTEMROOT%, where msiexec.exe lives.
+std::vector<std::string> installCommand(const InstallerFile& file,
+                                        const std::vector<std::string>& programArgs,
+                                        const std::optional<std::string>& systemRoot);
+
+/// The arguments after the first as one Windows parameter text: an argument with a space or
+/// tab and no '"' of its own is quoted by the rules programs parse their command line with.
+std::string windowsParameters(const std::vector<std::string>& command);
+
+}  // namespace korv
