@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dest=assets/fonts
 mkdir -p "$dest"
-want=(Orbitron_500Medium Orbitron_700Bold Exo2_500Medium Exo2_600SemiBold Exo2_700Bold)
+want=(Orbitron_500Medium Orbitron_700Bold Exo2_500Medium Exo2_600SemiBold Exo2_700Bold
+      ShareTechMono_400Regular)  # the last is the console's face
 # The arrow face: the game's fonts have no arrows (Bitstream Vera licence: free to embed).
 arrows=DejaVuSans-Bold
 want+=("$arrows")
@@ -13,7 +14,8 @@ for f in "${want[@]}"; do [ -s "$dest/$f.ttf" ] || have=0; done
 [ "$have" = 1 ] && exit 0
 
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-for pkg in @expo-google-fonts%2forbitron @expo-google-fonts%2fexo-2 dejavu-fonts-ttf; do
+for pkg in @expo-google-fonts%2forbitron @expo-google-fonts%2fexo-2 \
+    @expo-google-fonts%2fshare-tech-mono dejavu-fonts-ttf; do
   meta=$(curl -fsSL "https://registry.npmjs.org/$pkg/latest")
   url=$(printf '%s' "$meta" | python3 -c 'import json,sys; print(json.load(sys.stdin)["dist"]["tarball"])')
   dir="$tmp/${pkg##*%2f}"

@@ -43,6 +43,7 @@ constexpr FontFile kFonts[] = {
     {"Exo 2", 600, "/fonts/Exo2_600SemiBold.ttf"},
     {"Exo 2", 700, "/fonts/Exo2_700Bold.ttf"},
     {"DejaVu Sans", 700, "/fonts/DejaVuSans-Bold.ttf"},  // arrows the other faces lack
+    {"Share Tech Mono", 400, "/fonts/ShareTechMono_400Regular.ttf"},
 };
 
 void loadFonts(FontLibrary& fonts) {

@@ -148,7 +148,9 @@ std::string Runner::run(const ScriptCommand& c) {
     ctx_.game.scenes().stopAll();
     ctx_.game.scenes().start(c.args[0]);
   } else if (n == "console") {
-    out_ << (ctx_.console ? ctx_.console(c.rest) : "no console") << "\n";
+    if (!ctx_.console) return "no console";
+    for (const std::string& line : ctx_.console(c.rest)) out_ << line << "\n";
+    out_.flush();
   } else if (n == "settle") {
     return settle(c);
   } else if (n == "dump") {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/script.h"
 #include "host/state_dump.h"
@@ -24,8 +25,8 @@ struct RunnerContext {
   PromptDialog& prompt;
   const StateDump& dump;
   double dtMs = 1000.0 / 60.0;
-  /// Runs one developer-console line and returns its output.
-  std::function<std::string(const std::string&)> console;
+  /// Types one line into the developer console and submits it; returns the reply lines.
+  std::function<std::vector<std::string>(const std::string&)> console;
   /// Handles "test ..." commands; returns an error message or empty.
   std::function<std::string(const ScriptCommand&)> testCommand;
   /// True while network or update work is in flight (for `settle`).

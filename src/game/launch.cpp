@@ -14,6 +14,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/console/game_console.h"
 #include "game/play/power.h"
 #include "game/play/test_commands.h"
 #include "game/play/walls_zippers_runner.h"
@@ -195,6 +196,7 @@ void launchGame(Game& game, HostServices& host) {
     addPauseDump(*host.dump);
     addBootDump(*host.dump);
   }
+  launchConsole(game, host);
   host.testCommand = [](const std::vector<std::string>& args) -> std::string {
     if (PlayScene* play = activePlayScene()) return runPlayTestCommand(*play, args);
     if (BootScene* boot = activeBootScene()) return runBootTestCommand(*boot, args);

@@ -28,8 +28,8 @@ struct HostServices {
   std::function<void()> restart;
   /// The runner's state dump, where systems register what they show.
   StateDump* dump = nullptr;
-  /// Runs one developer-console line and returns its output (unset: no console).
-  std::function<std::string(const std::string&)> console;
+  /// Types one line into the developer console and submits it; returns the reply lines.
+  std::function<std::vector<std::string>(const std::string&)> console;
   /// The runner's `test ...` commands: words after "test"; returns an error or "".
   std::function<std::string(const std::vector<std::string>&)> testCommand;
   /// A warning line for the log (stderr).

@@ -115,6 +115,8 @@ void SceneManager::doStart(Entry& e) {
   s.physics_->resume();
   s.clock_->setPaused(false);
   order_.push_back(s.key());
+  auto top = std::find(order_.begin(), order_.end(), topKey_);
+  if (top != order_.end() && s.key() != topKey_) std::rotate(top, top + 1, order_.end());
   e.state = State::Loading;
   s.preload();
   s.loader_->start();

@@ -35,6 +35,8 @@ class SceneManager {
   /// Stops every scene, loading ones included.
   void stopAll();
   void bringToTop(const std::string& key);
+  /// Keeps that scene above every scene started after it (an overlay such as a console).
+  void keepOnTop(const std::string& key) { topKey_ = key; }
 
   /// Applies pending requests, then updates every running scene, bottom to top.
   void step(double timeMs, double deltaMs);
@@ -59,6 +61,7 @@ class SceneManager {
   std::map<std::string, Entry> entries_;
   std::vector<std::string> order_;  ///< running or loading, bottom to top
   std::vector<std::function<void()>> pending_;
+  std::string topKey_;  ///< see keepOnTop
 };
 
 }  // namespace korv

@@ -2,12 +2,12 @@
 #include "game/audio/music.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/scene/game.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/utils/text.h"
 
 namespace korv {
 namespace {
@@ -69,14 +69,7 @@ double crossfadeProgress() {
   return std::min(1.0, g_music.crossfadeElapsedMs / CROSSFADE_MS);
 }
 
-std::string trimLower(std::string_view text) {
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string trimLower(std::string_view text) { return asciiLower(trimText(text)); }
 
 }  // namespace
 

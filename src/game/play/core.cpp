@@ -16,6 +16,7 @@
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
 #include "game/balance/palette.h"
+#include "game/console/game_console.h"
 #include "game/render/arena.h"
 #include "game/render/effects.h"
 #include "game/render/enemies.h"
@@ -63,6 +64,9 @@ void PlayScene::create() {
   buffs = {};
   hpFlash.reset();
   hexTrail.clear();
+  // A run restarted under the open console is held again by the console gate.
+  _consolePaused = false;
+  _wasPausedBeforeConsole = false;
 
   fitArenaToView(game().scale().width(), game().scale().height());
   layoutArena();
@@ -128,7 +132,28 @@ void PlayScene::reflowForFullscreen() {
 }
 
 bool PlayScene::consoleGate() {
-  // The developer console freezes the run while it is open; it arrives with its own system.
+  if (isConsoleOpen()) {
+    if (!_consolePaused) {
+      // The run holds under the console; a paused run keeps its own pause.
+      _consolePaused = true;
+      _wasPausedBeforeConsole = isPaused;
+      physics().pause();
+      if (playerBody) playerBody->velocity = {0, 0};
+      if (!isPaused) {
+        setMusicPaused(true);
+        Sound.pause();
+      }
+    }
+    return true;
+  }
+  if (_consolePaused) {
+    _consolePaused = false;
+    if (!_wasPausedBeforeConsole && !isPaused) {
+      physics().resume();
+      setMusicPaused(false);
+      Sound.unpause();
+    }
+  }
   return false;
 }
 
