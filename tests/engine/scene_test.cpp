@@ -94,6 +94,22 @@ TEST_F(Fixture, RunAddsASceneOnTopAndDrawsInOrder) {
   EXPECT_EQ(game.scenes().activeKeys(), (std::vector<std::string>{"over", "under"}));
 }
 
+TEST_F(Fixture, AKeptOnTopSceneStaysAboveScenesStartedLater) {
+  auto* under = static_cast<Probe*>(game.scenes().add(std::make_unique<Probe>("under"), true));
+  game.scenes().add(std::make_unique<Probe>("next"));
+  game.scenes().add(std::make_unique<Probe>("over"));
+  game.scenes().keepOnTop("over");
+  game.scenes().run("over");
+  game.tick(16);
+  under->next = "next";  // a scene change under the overlay
+  game.tick(16);
+  game.tick(16);
+  EXPECT_EQ(game.scenes().activeKeys(), (std::vector<std::string>{"next", "over"}));
+  game.scenes().restart("next");
+  game.tick(16);
+  EXPECT_EQ(game.scenes().activeKeys(), (std::vector<std::string>{"next", "over"}));
+}
+
 TEST(DisplayList, HigherDepthDrawsLaterAndTiesKeepInsertionOrder) {
   DisplayList list;
   auto* a = list.create<Rectangle>(0, 0, 1, 1, 0);

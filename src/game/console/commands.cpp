@@ -79,8 +79,9 @@ int charClass(unsigned char c) {
 
 bool localeLess(std::string_view a, std::string_view b) {
   auto key = [](std::string_view s) {
-    std::vector<std::tuple<int, int>> k;
-    for (unsigned char c : s) k.emplace_back(charClass(c), asciiLower(std::string(1, char(c)))[0]);
+    std::vector<std::tuple<int, char>> k;
+    for (char c : s)
+      k.emplace_back(charClass(static_cast<unsigned char>(c)), asciiLower({&c, 1})[0]);
     return k;
   };
   auto ka = key(a), kb = key(b);

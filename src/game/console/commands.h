@@ -80,7 +80,7 @@ bool localeLess(std::string_view a, std::string_view b);
 /// "Available commands:" and one line per listed command, sorted by name.
 std::vector<std::string> helpLines(const CommandTable& table, bool cheatsEnabled);
 
-/// Every console command, in the order they are listed for maintainers.
+/// The console's command table, in registration order.
 std::unique_ptr<CommandTable> createCommandRegistry();
 
 }  // namespace korv
