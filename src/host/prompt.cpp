@@ -1,6 +1,7 @@
 // The prompt dialog's look, layout and key handling.
 #include "host/prompt.h"
 
+#include "engine/core/utf8.h"
 #include "engine/display/graphics.h"
 #include "engine/display/text_object.h"
 #include "engine/input/input_system.h"
@@ -21,15 +22,6 @@ TextStyle style(float size, Rgb color, int weight = 600) {
   s.fontSize = size;
   s.color = color;
   return s;
-}
-
-// Drops the last UTF-8 character.
-void popUtf8(std::string& s) {
-  while (!s.empty()) {
-    unsigned char c = s.back();
-    s.pop_back();
-    if ((c & 0xC0) != 0x80) break;
-  }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "game/console/commands.h"
 #include "game/console/game_console.h"
 #include "game/play_fixture.h"
+#include "game/scenes/globals.h"
+#include "host/host.h"
+#include "host/prompt.h"
 
 using namespace korv;
 using korv::test::PlayFixture;
@@ -484,4 +487,22 @@ TEST_F(ConsoleRun, SmallViewPanel) {
   auto& kids = console->ui->children().sorted();
   EXPECT_EQ(dynamic_cast<Rectangle*>(kids[0])->height, 100);
   EXPECT_EQ(dynamic_cast<Text*>(kids.back())->y, 100 - 10 - 18);
+}
+
+TEST_F(ConsoleRun, BackquoteInATextFieldIsTheFields) {
+  PromptDialog prompt(game);
+  HostServices host;
+  host.prompt = &prompt;
+  setGlobals(&game, &host);
+  std::optional<std::string> answer;
+  prompt.open("Callsign", "", [&](std::optional<std::string> a) { answer = a; });
+  key("Backquote", "`");
+  game.input().handle(InputEvent::textInput("`"));
+  EXPECT_FALSE(console->isOpen());
+  EXPECT_EQ(prompt.text(), "`");
+  key("Enter", "Enter");
+  EXPECT_EQ(answer, "`");
+  key("Backquote", "`");
+  EXPECT_TRUE(console->isOpen()) << "with the field gone the key toggles again";
+  setGlobals(nullptr, nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/utf8.h"
 #include "engine/input/input_event.h"
 #include "engine/input/input_system.h"
 #include "engine/scene/game.h"
@@ -18,18 +19,6 @@ namespace korv {
 namespace {
 
 std::unique_ptr<GameConsole> g_console;
-
-// Bytes of the last UTF-8 character at the end of `s`.
-size_t lastCharBytes(const std::string& s) {
-  size_t n = 0;
-  while (n < s.size() && (static_cast<unsigned char>(s[s.size() - 1 - n]) & 0xC0) == 0x80) ++n;
-  return std::min(s.size(), n + 1);
-}
-
-// True when the text is exactly one UTF-8 character.
-bool isOneCharacter(const std::string& s) {
-  return !s.empty() && lastCharBytes(s) == s.size();
-}
 
 // Keys the game would act on; kept from it while the console is open.
 bool isSwallowed(const std::string& code) {
@@ -128,7 +117,7 @@ bool GameConsole::onGlobalKeydown(const KeyEventInfo& e) {
   } else if (e.code == "Enter") {
     submitInput();
   } else if (e.code == "Backspace") {
-    input.resize(input.size() - (input.empty() ? 0 : lastCharBytes(input)));
+    popUtf8(input);
     render();
   } else if (e.code == "ArrowUp") {
     historyUp();
@@ -140,7 +129,7 @@ bool GameConsole::onGlobalKeydown(const KeyEventInfo& e) {
   } else if (e.code == "PageDown") {
     scrollOffset = std::max(0, scrollOffset - 5);
     render();
-  } else if (isOneCharacter(e.key) && !e.ctrl && !e.meta && !e.alt) {
+  } else if (isOneUtf8Char(e.key) && !e.ctrl && !e.meta && !e.alt) {
     input += e.key;
     render();
   } else {
