@@ -92,7 +92,7 @@ TEST(ConsoleRun, BackquoteHoldsTheRunAndReleasesIt) {
   Dumped d = runWithDumps(
       "scene start play\nframes 2\nkey down KeyD\nframes 5\ndump @\n"
       "key press Backquote\nframes 10\ndump @\nframes 10\ndump @\n"
-      "key press KeyE\nkey press KeyC\nkey press KeyH\nkey press KeyO\n"
+      "key press KeyE\nkey press KeyC\nkey press KeyH\nkey press KeyO\nkey press KeyP\n"
       "key press Backquote\nframes 2\ndump @\n");
   ASSERT_EQ(d.run.code, 0) << d.run.err;
   ASSERT_EQ(d.dumps.size(), 4u);
@@ -107,7 +107,8 @@ TEST(ConsoleRun, BackquoteHoldsTheRunAndReleasesIt) {
       << "held from the frame the key arrives in";
 
   EXPECT_FALSE(after["console"]["open"].get<bool>());
-  EXPECT_EQ(after["console"]["input"], "echo") << "kept for the next opening";
+  EXPECT_EQ(after["console"]["input"], "echop") << "kept for the next opening";
+  EXPECT_TRUE(after["prompt"].is_null()) << "P is typed, not the feedback key";
   EXPECT_FALSE(after["play"]["_consolePaused"].get<bool>());
   EXPECT_TRUE(played(after, "unpause"));
   EXPECT_GT(after["play"]["elapsedMs"].get<double>(), still["play"]["elapsedMs"].get<double>());
@@ -129,4 +130,25 @@ TEST(ConsoleRun, StorageCommands) {
   ASSERT_EQ(none.out.size(), 2u);
   EXPECT_EQ(none.out[0], "error: no storage is available");
   EXPECT_EQ(none.out[1], "still here");
+}
+
+TEST(ConsoleRun, TelemetryCommands) {
+  Dumped d = runWithDumps(
+      "console telemetry name   Ace Pilot 2000\n"
+      "console telemetry OFF\n"
+      "console telemetry\n"
+      "console telemetry name\n"
+      "console telemetry maybe\n"
+      "dump @\n");
+  ASSERT_EQ(d.run.code, 0) << d.run.err;
+  ASSERT_GE(d.out.size(), 8u);
+  EXPECT_EQ(d.out[0], "callsign set to Ace Pilot 2000") << "the text as typed";
+  EXPECT_EQ(d.out[1], "telemetry disabled");
+  EXPECT_EQ(d.out[2], "telemetry: off");
+  EXPECT_EQ(d.out[4], "callsign: Ace Pilo");
+  EXPECT_EQ(d.out[d.out.size() - 2], "usage: telemetry name <callsign>");
+  EXPECT_EQ(d.out.back(), "usage: telemetry [0|1|name <callsign>]");
+  const json& store = d.dumps[0]["store"];
+  EXPECT_EQ(store["korvanite.telemetry.friendlyName"], "Ace Pilo") << "stored cleaned";
+  EXPECT_EQ(store["korvanite.telemetry.enabled"], "0");
 }

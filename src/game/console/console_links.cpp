@@ -2,20 +2,13 @@
 #include "game/console/console_links.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "game/audio/music.h"
 #include "game/balance/balance.h"
 #include "game/scenes/play_scene.h"
+#include "game/telemetry/telemetry.h"
 
 namespace korv {
-namespace {
-
-[[noreturn]] void noTelemetry() {
-  throw std::runtime_error("the telemetry client is not part of this build yet");
-}
-
-}  // namespace
 
 double grantBuffUntil(double until, double now) {
   return std::max(until, now) + BUFF.durationMs;
@@ -27,14 +20,8 @@ void togglePlayPause(PlayScene& play) {
   setMusicPaused(play.isPaused);
 }
 
-std::vector<std::string> telemetryStatus() {
-  noTelemetry();
-}
-void switchTelemetry(bool) {
-  noTelemetry();
-}
-void storeCallsign(const std::string&) {
-  noTelemetry();
-}
+std::vector<std::string> telemetryStatus() { return telemetry().telemetryStatusLines(); }
+void switchTelemetry(bool on) { telemetry().setTelemetryEnabled(on); }
+void storeCallsign(const std::string& text) { telemetry().setCallsign(text); }
 
 }  // namespace korv

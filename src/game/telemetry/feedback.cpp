@@ -7,6 +7,7 @@
 
 #include "engine/input/input_system.h"
 #include "engine/scene/game.h"
+#include "game/console/game_console.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
 #include "game/telemetry/telemetry.h"
@@ -23,9 +24,7 @@ bool textFieldHasKeys() {
 }
 
 // The open developer console takes P as text.
-bool consoleIsOpen() {
-  return false;
-}
+bool consoleIsOpen() { return isConsoleOpen(); }
 
 }  // namespace
 
