@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "game/balance/balance.h"
-#include "game/console/console_links.h"
+#include "game/play/power.h"
 #include "game/scenes/play_scene.h"
 #include "game/utils/text.h"
 
@@ -30,7 +30,7 @@ void godOn(PlayScene& play) {
 void giveAllBuffs(PlayScene& play) {
   for (double* until :
        {&play.buffs.ricochetUntil, &play.buffs.firerateUntil, &play.buffs.multishotUntil})
-    *until = grantBuffUntil(*until, play.elapsedMs);
+    *until = extendBuffUntil(*until, play.elapsedMs);
 }
 
 CommandReply setHp(const CommandArgs& args, ConsoleContext& ctx) {
@@ -54,7 +54,7 @@ CommandReply give(const CommandArgs& args, ConsoleContext& ctx) {
                   : kind == "multishot" || kind == "multi" ? &b.multishotUntil
                                                            : nullptr;
   if (!until) return {"usage: give ricochet|firerate|multishot"};
-  *until = grantBuffUntil(*until, play->elapsedMs);
+  *until = extendBuffUntil(*until, play->elapsedMs);
   return {"gave " + kind};
 }
 

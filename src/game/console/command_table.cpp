@@ -9,9 +9,9 @@
 #include "game/balance/palette.h"
 #include "game/console/cheats.h"
 #include "game/console/commands.h"
-#include "game/console/console_links.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
+#include "game/telemetry/telemetry.h"
 #include "game/utils/text.h"
 #include "host/host.h"
 #include "host/store/key_value_store.h"
@@ -56,7 +56,7 @@ CommandReply status(ConsoleContext& ctx) {
           play->_consoleGod ? "god on" : "god off"};
 }
 
-CommandReply music(const CommandArgs& args) {
+CommandReply musicCommand(const CommandArgs& args) {
   if (!args.empty()) return {forceTrack(args[0]).message};
   CommandReply out{"Available tracks:"};
   for (const std::string& id : trackIds()) out.push_back("  " + id);
@@ -65,21 +65,21 @@ CommandReply music(const CommandArgs& args) {
   return out;
 }
 
-CommandReply telemetry(const CommandArgs& args) {
-  if (args.empty()) return telemetryStatus();
+CommandReply telemetryCommand(const CommandArgs& args) {
+  if (args.empty()) return telemetry().telemetryStatusLines();
   const std::string first = asciiLower(args[0]);
   if (first == "0" || first == "off" || first == "false") {
-    switchTelemetry(false);
+    telemetry().setTelemetryEnabled(false);
     return {"telemetry disabled"};
   }
   if (first == "1" || first == "on" || first == "true") {
-    switchTelemetry(true);
+    telemetry().setTelemetryEnabled(true);
     return {"telemetry enabled"};
   }
   if (first == "name") {
     const std::string callsign(trimText(joinWords(args, 1)));
     if (callsign.empty()) return {"usage: telemetry name <callsign>"};
-    storeCallsign(callsign);
+    telemetry().setCallsign(callsign);
     return {"callsign set to " + callsign};
   }
   return {"usage: telemetry [0|1|name <callsign>]"};
@@ -101,15 +101,15 @@ void addRunCommands(CommandTable& t) {
   t.add({"pause", "Toggle pause", "", [](const CommandArgs&, ConsoleContext& ctx) {
            PlayScene* play = ctx.getPlayScene();
            if (!play) return CommandReply{"not in a run"};
-           togglePlayPause(*play);
+           play->togglePause();
            return CommandReply{play->isPaused ? "paused" : "unpaused"};
          }});
   t.add({"status", "Show run status", "",
          [](const CommandArgs&, ConsoleContext& ctx) { return status(ctx); }});
   t.add({"music", "Set BGM track (or list tracks)", "[track|auto]",
-         [](const CommandArgs& args, ConsoleContext&) { return music(args); }});
+         [](const CommandArgs& args, ConsoleContext&) { return musicCommand(args); }});
   t.add({"telemetry", "Telemetry status / enable / callsign", "[0|1|name <callsign>]",
-         [](const CommandArgs& args, ConsoleContext&) { return telemetry(args); }});
+         [](const CommandArgs& args, ConsoleContext&) { return telemetryCommand(args); }});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/scene/tween.h"
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
+#include "game/console/game_console.h"
 #include "game/render/effects.h"
 #include "game/scenes/boot_scene.h"
 #include "game/telemetry/telemetry.h"
@@ -31,10 +32,7 @@ int menuIndex(std::string_view id) {
 
 }  // namespace
 
-bool BootScene::consoleBlocksMenu() const {
-  // The developer console joins here: while it is open the menu ignores its input.
-  return false;
-}
+bool BootScene::consoleBlocksMenu() const { return isConsoleOpen(); }
 
 void BootScene::refreshInputStatus() {
   _caps = capsOverride.value_or(detectInputCaps(*this));
