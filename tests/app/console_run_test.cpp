@@ -152,3 +152,14 @@ TEST(ConsoleRun, TelemetryCommands) {
   EXPECT_EQ(store["korvanite.telemetry.friendlyName"], "Ace Pilo") << "stored cleaned";
   EXPECT_EQ(store["korvanite.telemetry.enabled"], "0");
 }
+
+TEST(ConsoleRun, TitleIgnoresTheMenuWhileOpen) {
+  Dumped d = runWithDumps(
+      "frames 60\npad connect\nframes 2\n"
+      "key press Backquote\npad button 0 1\nframes 3\npad button 0 0\nframes 2\ndump @\n"
+      "key press Backquote\npad button 0 1\nframes 3\ndump @\n");
+  ASSERT_EQ(d.run.code, 0) << d.run.err;
+  ASSERT_EQ(d.dumps[0]["scenes"], json({"boot", "console"}));
+  EXPECT_FALSE(d.dumps[0]["boot"]["started"].get<bool>()) << "A under the console does nothing";
+  EXPECT_TRUE(d.dumps[1]["boot"]["started"].get<bool>()) << "and starts the run once it closes";
+}
