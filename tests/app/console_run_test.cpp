@@ -2,6 +2,7 @@
 // like a player, the run held and resumed, and what the dump shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -161,5 +162,7 @@ TEST(ConsoleRun, TitleIgnoresTheMenuWhileOpen) {
   ASSERT_EQ(d.run.code, 0) << d.run.err;
   ASSERT_EQ(d.dumps[0]["scenes"], json({"boot", "console"}));
   EXPECT_FALSE(d.dumps[0]["boot"]["started"].get<bool>()) << "A under the console does nothing";
-  EXPECT_TRUE(d.dumps[1]["boot"]["started"].get<bool>()) << "and starts the run once it closes";
+  const json& scenes = d.dumps[1]["scenes"];
+  EXPECT_NE(std::find(scenes.begin(), scenes.end(), "play"), scenes.end())
+      << "and starts the run once it closes";
 }
