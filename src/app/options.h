@@ -17,6 +17,13 @@ struct Options {
   std::string script;              ///< --script FILE, "-" for stdin
   std::string telemetryEndpoint;   ///< --telemetry-endpoint URL (https only)
   std::string caFile;              ///< --ca-file PEM: the CA that signs our servers' certificates
+  std::string replay;              ///< --replay FILE: play a recorded run
+  bool verify = false;             ///< --verify: re-simulate the replay and check its hashes
+  int simulate = 0;                ///< --simulate N: N bot runs, headless
+  std::string bot = "stander";     ///< --bot NAME
+  int jobs = 1;                    ///< --jobs J: worker processes for --simulate
+  std::string outDir = "simulation";  ///< --out DIR: the simulation's CSV, summary and plot
+  int shard = -1;                  ///< --shard K: a worker's share (runs K, K+J, ...), rows to stdout
   std::vector<std::string> args;   ///< the arguments as given, for restarts
 };
 
