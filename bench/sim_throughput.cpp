@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   korv::Options options;
   options.headless = true;
   auto platform = korv::openPlatform(options, true);
-  korv::Program program(options, *platform, true);
+  korv::Program program(options, *platform, true, false);
   // One short run first so that start-up work is not counted.
   korv::playBotRun(*program.game, bot, seed + runs);
 

@@ -107,8 +107,7 @@ std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
   return platform;
 }
 
-Program::Program(const Options& options, Platform& platform, bool headless,
-                 std::optional<bool> drawEveryTick)
+Program::Program(const Options& options, Platform& platform, bool headless, bool live)
     : platform_(platform), options_(options) {
   dataDir = options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
   store = KeyValueStore::open(dataDir);
@@ -118,7 +117,7 @@ Program::Program(const Options& options, Platform& platform, bool headless,
   GameConfig config;
   config.backgroundColor = kBackground;
   config.lockstepLoading = headless;
-  config.drawEveryTick = drawEveryTick.value_or(!headless);
+  config.drawEveryTick = !headless && live;
   game = std::make_unique<Game>(config, platform, *audio, fonts, globalRandom());
   game->setAudioLoader([this](const std::string& key, const std::string& path) {
     auto bytes = loadAsset(path);
@@ -128,7 +127,7 @@ Program::Program(const Options& options, Platform& platform, bool headless,
   http = std::make_unique<HttpClient>(HttpClientOptions{.caFile = options.caFile});
   prompt = std::make_unique<PromptDialog>(*game);
   host.store = store.get();
-  host.http = http.get();
+  host.http = live ? http.get() : nullptr;
   host.prompt = prompt.get();
   host.telemetryEndpoint = options.telemetryEndpoint;
   host.platformName = platformName();

@@ -3,7 +3,6 @@
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "app/options.h"
 #include "engine/audio/audio_engine.h"
@@ -21,10 +20,10 @@ class Platform;
 
 class Program {
  public:
-  /// Builds everything on `platform` and launches the game (its first scene is pending);
-  /// headless programs draw only when asked, windows after every tick unless told otherwise.
-  Program(const Options& options, Platform& platform, bool headless,
-          std::optional<bool> drawEveryTick = std::nullopt);
+  /// Builds everything on `platform` and launches the game (its first scene is pending).
+  /// A run that is not live (a replay, a simulation) draws only when asked and never
+  /// reaches the network, so replayed runs send no telemetry.
+  Program(const Options& options, Platform& platform, bool headless, bool live = true);
   ~Program();
 
   /// The headless runner on a script file ("-" for stdin); returns its exit code.

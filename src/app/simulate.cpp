@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // Runs shard, shard + jobs, ... of the simulation in this process.
 void playShard(const Options& o, int shard, const std::function<void(const RunResult&)>& done) {
   std::unique_ptr<Platform> platform = openPlatform(o, true);
-  Program program(o, *platform, true);
+  Program program(o, *platform, true, false);
   const uint64_t base = o.seed.value_or(1);
   for (int i = shard; i < o.simulate; i += o.jobs) done(playBotRun(*program.game, o.bot, base + i));
 }

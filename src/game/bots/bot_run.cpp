@@ -31,9 +31,8 @@ class PadDriver {
     axis(PadAxes::LeftY, c.move.y);
     axis(PadAxes::RightX, c.aim ? static_cast<float>(portableCos(*c.aim)) : 0.f);
     axis(PadAxes::RightY, c.aim ? static_cast<float>(portableSin(*c.aim)) : 0.f);
-    const float trigger = c.repair ? 1.f : 0.f;
-    if (trigger != repair_) platform_.inject(InputEvent::padButton(kBotPad, PadButtons::LT, trigger));
-    repair_ = trigger;
+    button(PadButtons::LT, c.repair, repair_);
+    button(PadButtons::Y, c.wall, wall_);
   }
 
  private:
@@ -42,9 +41,13 @@ class PadDriver {
     axes_[i] = v;
     platform_.inject(InputEvent::padAxis(kBotPad, i, v));
   }
+  void button(int b, bool down, bool& was) {
+    if (down != was) platform_.inject(InputEvent::padButton(kBotPad, b, down ? 1.f : 0.f));
+    was = down;
+  }
   Platform& platform_;
   float axes_[4] = {};
-  float repair_ = 0;
+  bool repair_ = false, wall_ = false;
 };
 
 // Counts what happened between two looks at the run.
@@ -68,7 +71,9 @@ class Tally {
     const bool shield = play.isShieldActive();
     r_.shields += shield && !shieldUp_;
     shieldUp_ = shield;
-    // Walls placed join the tally with their system.
+    // A wall placed leaves the stock; grants only add to it.
+    if (play.wallStock < stock_) r_.walls += static_cast<int>(stock_ - play.wallStock);
+    stock_ = play.wallStock;
   }
   // The enemy touching the ship when the last hit point went.
   void noteDeath(const PlayScene& play) {
@@ -87,6 +92,7 @@ class Tally {
   std::unordered_map<uint64_t, EnemyKind> alive_;
   Buffs buffs_;
   bool shieldUp_ = false;
+  long long stock_ = 0;
 };
 
 }  // namespace

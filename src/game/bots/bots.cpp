@@ -10,6 +10,7 @@
 #include "engine/core/portable_math.h"
 #include "engine/display/shapes.h"
 #include "game/scenes/play_scene.h"
+#include "game/utils/hex.h"
 
 namespace korv {
 namespace {
@@ -50,6 +51,9 @@ class Kiter : public Bot {
     for (const auto& e : view.enemies) closest = std::min(closest, length(e.pos - view.ship));
     c.repair = view.hp < PLAYER.hp && closest > 220 && !repairHeld_;
     repairHeld_ = c.repair;
+    // A wall behind it when something is closing in; the button is an edge too.
+    c.wall = closest < 90 && !wallHeld_;
+    wallHeld_ = c.wall;
     return c;
   }
 
@@ -109,7 +113,7 @@ class Kiter : public Bot {
   }
 
   std::unordered_map<uint64_t, Vec2> last_;
-  bool repairHeld_ = false;
+  bool repairHeld_ = false, wallHeld_ = false;
 };
 
 }  // namespace
@@ -130,6 +134,8 @@ BotView seeRun(const PlayScene& play) {
   v.hp = play.playerHp;
   v.arenaWidth = ARENA.width, v.arenaHeight = ARENA.height;
   for (const Enemy& e : play.enemies) v.enemies.push_back({e.id, {e.x, e.y}, e.radius, e.type});
+  for (const Zipper& z : play.zippers) v.pickups.push_back(hexToPixel(z.q, z.r));
+  for (const Wall& w : play.walls) v.walls.push_back(hexToPixel(w.q, w.r));
   // Cores join the view with their system.
   return v;
 }

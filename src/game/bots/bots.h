@@ -26,7 +26,8 @@ struct BotView {
   int hp = 0;
   float arenaWidth = 0, arenaHeight = 0;  ///< px
   std::vector<Thing> enemies;
-  std::vector<Vec2> pickups;  ///< cores on the floor
+  std::vector<Vec2> pickups;  ///< cores and zipper hexes on the floor
+  std::vector<Vec2> walls;    ///< placed walls' centres
 };
 
 /// What a bot holds this frame.
@@ -34,6 +35,7 @@ struct BotControls {
   Vec2 move;                      ///< left stick, length <= 1
   std::optional<float> aim;       ///< right stick direction, rad; none: stick idle
   bool repair = false;            ///< a trigger
+  bool wall = false;              ///< Y: drop a wall behind the ship
 };
 
 class Bot {

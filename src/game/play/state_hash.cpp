@@ -60,6 +60,17 @@ constexpr Group kGroups[] = {
        h.add(b.ricochetUntil).add(b.firerateUntil).add(b.multishotUntil).add(b.speedUntil);
        h.add(b.speedStacks);
      }},
+    {"walls",
+     [](StateHasher& h, const PlayScene& p) {
+       h.add(p.walls.size()).add(p.wallsGranted).add(p.wallStock).add(p.wallPlaceWasHeld);
+       for (const Wall& w : p.walls) h.add(w.q).add(w.r).add(w.lifeMs);
+     }},
+    {"zippers",
+     [](StateHasher& h, const PlayScene& p) {
+       h.add(p.zippers.size()).add(p.zipperSpawnMs);
+       for (const Zipper& z : p.zippers) h.add(z.q).add(z.r).add(z.ageMs).add(z.playerOn);
+     }},
+    {"pause", [](StateHasher& h, const PlayScene& p) { h.add(p.pauseFocus); }},
     {"results",
      [](StateHasher& h, const PlayScene& p) { h.add(p.resultsFocus).add(p._resultsLeaving); }},
 };
