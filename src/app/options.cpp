@@ -71,6 +71,22 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--update-endpoint" || a == "--update-pubkey") {
       if (!value(v)) return std::nullopt;
       (a == "--update-endpoint" ? o.updateEndpoint : o.updatePubkey) = v;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--verify") {
+      o.verify = true;
+    } else if (a == "--simulate" || a == "--jobs" || a == "--shard") {
+      int n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseNumber(v, n) || n < (a == "--shard" ? 0 : 1)) {
+        error = a + " wants a whole number" + (a == "--shard" ? "" : " above 0");
+        return std::nullopt;
+      }
+      (a == "--simulate" ? o.simulate : a == "--jobs" ? o.jobs : o.shard) = n;
+    } else if (a == "--bot") {
+      if (!value(o.bot)) return std::nullopt;
+    } else if (a == "--out") {
+      if (!value(o.outDir)) return std::nullopt;
     } else {
       error = "unknown option " + a;
       return std::nullopt;
@@ -78,6 +94,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (!o.headless && (o.updateEndpoint || o.updatePubkey)) {
     error = "--update-endpoint and --update-pubkey are for --headless runs only";
+    return std::nullopt;
+  }
+  if (o.verify && (o.replay.empty() || !o.headless)) {
+    error = "--verify goes with --headless --replay FILE";
+    return std::nullopt;
+  }
+  if (o.simulate && (!o.replay.empty() || !o.script.empty())) {
+    error = "--simulate runs on its own, without --replay or --script";
+    return std::nullopt;
+  }
+  if (o.shard >= o.jobs) {
+    error = "--shard must be below --jobs";
     return std::nullopt;
   }
   return o;

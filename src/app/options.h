@@ -20,6 +20,13 @@ struct Options {
   /// --update-endpoint URL / --update-pubkey BASE64: the update server and signer for
   /// headless test runs, in place of the build's
   std::optional<std::string> updateEndpoint, updatePubkey;
+  std::string replay;              ///< --replay FILE: play a recorded run
+  bool verify = false;             ///< --verify: re-simulate the replay and check its hashes
+  int simulate = 0;                ///< --simulate N: N bot runs, headless
+  std::string bot = "stander";     ///< --bot NAME
+  int jobs = 1;                    ///< --jobs J: worker processes for --simulate
+  std::string outDir = "simulation";  ///< --out DIR: the simulation's CSV, summary and plot
+  int shard = -1;                  ///< --shard K: a worker's share (runs K, K+J, ...), rows to stdout
   std::vector<std::string> args;   ///< the arguments as given, for restarts
 };
 

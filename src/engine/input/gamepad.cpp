@@ -6,9 +6,8 @@
 namespace korv {
 
 namespace {
-// Caps on indices from a raw (non-standard) device, so a bad event cannot grow a pad unbounded.
-constexpr int kMaxButtons = 64;
-constexpr int kMaxAxes = 16;
+constexpr int kMaxButtons = Gamepad::kMaxButtons;
+constexpr int kMaxAxes = Gamepad::kMaxAxes;
 }  // namespace
 
 int GamepadManager::total() const {

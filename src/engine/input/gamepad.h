@@ -20,6 +20,8 @@ class Gamepad {
  public:
   /// An analog button (trigger) counts as pressed above this value.
   static constexpr float kPressThreshold = 0.12f;
+  /// Caps on indices from a raw (non-standard) device, so a bad event cannot grow a pad unbounded.
+  static constexpr int kMaxButtons = 64, kMaxAxes = 16;
 
   int index = 0;        ///< slot 0..3 (pad 1 is index 0)
   std::string id;       ///< the pad's name
@@ -75,6 +77,10 @@ class GamepadManager {
   uint64_t onUp(ButtonListener fn) { return up.connect(std::move(fn)); }
   uint64_t onConnected(PadListener fn) { return connected.connect(std::move(fn)); }
   uint64_t onDisconnected(PadListener fn) { return disconnected.connect(std::move(fn)); }
+
+  /// Every slot as it stands, connected or not (replays save and restore them whole).
+  const std::array<Gamepad, kSlots>& slots() const { return slots_; }
+  void restoreSlots(const std::array<Gamepad, kSlots>& slots) { slots_ = slots; }
 
   /// Applies a Pad* event; other events are ignored. Events of unknown pads are dropped.
   void handle(const InputEvent& e);

@@ -1,6 +1,8 @@
 // Keyboard state and listeners.
 #include "engine/input/keyboard.h"
 
+#include <algorithm>
+
 namespace korv {
 
 Key& Keyboard::addKey(const std::string& code) {
@@ -24,6 +26,22 @@ void Keyboard::resetAll() {
 
 void Keyboard::dropPresses() {
   for (auto& [code, key] : keys_) key->justDown_ = key->justUp_ = false;
+}
+
+std::vector<KeyState> Keyboard::saveState() const {
+  std::vector<KeyState> out;
+  for (auto& [code, k] : keys_)
+    if (k->down_ || k->justDown_ || k->justUp_) out.push_back({code, k->down_, k->justDown_, k->justUp_});
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.code < b.code; });
+  return out;
+}
+
+void Keyboard::restoreState(const std::vector<KeyState>& keys) {
+  resetAll();
+  for (const KeyState& s : keys) {
+    Key& k = addKey(s.code);
+    k.down_ = s.down, k.justDown_ = s.justDown, k.justUp_ = s.justUp;
+  }
 }
 
 void Keyboard::handle(const KeyEventInfo& e) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
@@ -38,6 +39,12 @@ class Key {
   bool justUp_ = false;
 };
 
+/// A key's state and latches, for saving and restoring the keyboard (replays).
+struct KeyState {
+  std::string code;
+  bool down = false, justDown = false, justUp = false;
+};
+
 class Keyboard {
  public:
   using KeyListener = Signal<const KeyEventInfo&>::Fn;
@@ -60,6 +67,11 @@ class Keyboard {
   /// Forgets every press and release not yet read; held keys stay held. A screen that opens
   /// calls it so that only presses made on it count.
   void dropPresses();
+
+  /// Keys that are held or have an unread latch, sorted by code.
+  std::vector<KeyState> saveState() const;
+  /// Every key up and unlatched, then the given states.
+  void restoreState(const std::vector<KeyState>& keys);
 
   /// Applies a Down or Up event and fires the listeners; Text is ignored.
   void handle(const KeyEventInfo& e);

@@ -11,6 +11,17 @@ namespace korv {
 
 class Pointer {
  public:
+  /// Position, held buttons and this frame's edges, for saving and restoring (replays).
+  struct State {
+    Vec2 pos;
+    unsigned buttons = 0;
+    bool justDown = false, justUp = false;
+  };
+  State saveState() const { return {pos_, buttons_, justDown_, justUp_}; }
+  void restoreState(const State& s) {
+    pos_ = s.pos, buttons_ = s.buttons, justDown_ = s.justDown, justUp_ = s.justUp;
+  }
+
   using Listener = Signal<const PointerEvent&>::Fn;
 
   /// Listener lists by event; pointerupoutside is a release outside the view after a press

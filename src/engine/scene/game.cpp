@@ -60,6 +60,7 @@ bool Game::runFrame() {
 }
 
 void Game::tick(double deltaMs) {
+  for (auto& fn : preTick) fn(deltaMs);
   pumpEvents();
   timeMs_ += deltaMs;
   ++frameCount_;

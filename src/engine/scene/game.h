@@ -82,6 +82,8 @@ class Game {
   /// reach the overlay and frames are still drawn.
   std::function<bool()> frozen;
 
+  /// Called at the start of every tick with its delta, before the events (replay recording).
+  std::vector<std::function<void(double deltaMs)>> preTick;
   /// Called after every tick (the runner's hook, the mute label, ...).
   std::vector<std::function<void(double deltaMs)>> postTick;
 

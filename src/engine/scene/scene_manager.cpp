@@ -128,6 +128,7 @@ void SceneManager::doStart(Entry& e) {
 
 void SceneManager::finishCreate(Entry& e) {
   e.state = State::Running;
+  creating.emit(*e.scene);
   e.scene->create();
 }
 

@@ -43,6 +43,9 @@ class SceneManager {
   void applyPending();
   /// Draws running and loading scenes, bottom first, under the device transform.
   void render(RenderQueue& queue, const Affine& device);
+  /// Fires as a scene's create is about to run (a run's start, for replays).
+  Signal<Scene&> creating;
+
   /// Running scenes, top first (for input dispatch).
   std::vector<Scene*> runningTopFirst();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/display/shapes.h"
 #include "game/audio/sound.h"
 #include "game/scenes/play_scene.h"
@@ -110,7 +111,7 @@ namespace {
 // A shot leaving the ship's muzzle (`muzzle` px from its centre) along `angle`.
 Projectile launch(const Sprite& ship, float angle, float muzzle, float speed, double lifeMs,
                   float radius) {
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = static_cast<float>(portableCos(angle)), s = static_cast<float>(portableSin(angle));
   Projectile p;
   p.x = ship.x + c * muzzle;
   p.y = ship.y + s * muzzle;

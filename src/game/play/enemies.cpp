@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/portable_math.h"
 #include "engine/core/random.h"
 #include "engine/display/shapes.h"
 #include "engine/scene/game.h"
@@ -121,7 +122,7 @@ void PlayScene::updateEnemyMotion(Enemy& e, double delta, float speedFactor) {
   if (e.type == EnemyKind::Zigzag) {
     // Weave across the line of approach; the ramp does not scale it.
     const double theta = e.age / e.zigPeriodMs * 2 * std::numbers::pi + e.phase;
-    const double side = std::sin(theta) * e.zigAmp;
+    const double side = portableSin(theta) * e.zigAmp;
     vx += -dy / d * side;
     vy += dx / d * side;
   }

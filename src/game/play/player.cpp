@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/display/graphics.h"
 #include "engine/display/shapes.h"
 #include "engine/physics/arcade.h"
@@ -67,7 +68,7 @@ void PlayScene::updatePlayer(double delta) {
 
   Gamepad* pad = firstGamepad(*this);
   const Vec2 move = preferNonZero(keyboardMoveVector(keys), gamepadMoveVector(pad));
-  if (std::hypot(move.x, move.y) > 0.01f) playerTravel = move;
+  if (portableHypot(move.x, move.y) > 0.01f) playerTravel = move;
   const Vec2 v = move * (PLAYER.speed * zipperSpeedMult());
   playerBody->setVelocity(v.x, v.y);
 

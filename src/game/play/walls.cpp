@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/display/graphics.h"
 #include "engine/display/shapes.h"
 #include "game/audio/sound.h"
@@ -41,7 +42,7 @@ bool canPlaceWallAt(const std::vector<Wall>& walls, int q, int r, float size) {
 std::vector<HexCoord> wallCandidateHexes(float x, float y, float size, Vec2 direction) {
   if (!std::isfinite(x) || !std::isfinite(y) || !(size > 0)) return {};
   const HexCoord h = pixelToHex(x, y, size);
-  const double len = std::hypot(double(direction.x), double(direction.y));
+  const double len = portableHypot(direction.x, direction.y);
   if (!(len > 1e-6)) return {h};
 
   // Behind the ship: the unit vector against its travel.
@@ -55,7 +56,7 @@ std::vector<HexCoord> wallCandidateHexes(float x, float y, float size, Vec2 dire
     // The grid is linear: centre to neighbour centre is the offset's own centre, so mirror
     // neighbours tie exactly.
     const Vec2 v = hexToPixel(d.q, d.r, size);
-    const double dl = std::hypot(double(v.x), double(v.y));
+    const double dl = portableHypot(v.x, v.y);
     scored.push_back({{h.q + d.q, h.r + d.r}, (v.x * bx + v.y * by) / dl});
   }
   std::stable_sort(scored.begin(), scored.end(),

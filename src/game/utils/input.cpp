@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/portable_math.h"
 #include "engine/input/gamepad.h"
 #include "engine/input/input_system.h"
 #include "engine/input/keyboard.h"
@@ -66,7 +67,7 @@ std::optional<float> keyboardAimAngle(const PlayKeys& keys) {
   float x = float(keys.rightArrow.isDown()) - float(keys.leftArrow.isDown());
   float y = float(keys.downArrow.isDown()) - float(keys.upArrow.isDown());
   if (x == 0 && y == 0) return std::nullopt;
-  return std::atan2(y, x);
+  return static_cast<float>(portableAtan2(y, x));
 }
 
 Gamepad* firstGamepad(GamepadManager& pads) {
@@ -104,7 +105,7 @@ Vec2 gamepadMoveVector(const Gamepad* pad, float deadZone) {
     x = float(pad->right()) - float(pad->left());
     y = float(pad->down()) - float(pad->up());
   }
-  float len = std::hypot(x, y);
+  float len = static_cast<float>(portableHypot(x, y));
   if (len > 1) {
     x /= len;
     y /= len;
@@ -115,8 +116,8 @@ Vec2 gamepadMoveVector(const Gamepad* pad, float deadZone) {
 std::optional<float> gamepadAimAngle(const Gamepad* pad, float deadZone) {
   if (!pad) return std::nullopt;
   Vec2 s = pad->rightStick();
-  if (std::hypot(s.x, s.y) < deadZone) return std::nullopt;
-  return std::atan2(s.y, s.x);
+  if (portableHypot(s.x, s.y) < deadZone) return std::nullopt;
+  return static_cast<float>(portableAtan2(s.y, s.x));
 }
 
 bool isStartPressed(const Gamepad* pad) {

@@ -1,0 +1,13 @@
+// Replays from the command line: `--replay FILE` shows a recorded run in the window at its own
+// pace (Space pauses, Right steps a frame, 1-4 set the speed); with `--headless --verify` it
+// re-simulates the run and checks every state hash.
+#pragma once
+#include "app/options.h"
+
+namespace korv {
+
+/// Exit codes: 0 played / verified, 2 unreadable or incompatible file, 3 the run diverged,
+/// 101 no window.
+int runReplay(const Options& options);
+
+}  // namespace korv

@@ -1,0 +1,153 @@
+// Replays and the simulator seen from outside: a scripted run leaves a replay that verifies;
+// a changed input byte is caught at the frame it first shows; damaged or foreign files are
+// refused; the simulator's results do not depend on how many workers share the runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/replay/replay.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using korv::test::ProgramRun;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+ProgramRun runKorvanite(const std::string& args) {
+  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite " + args + " 2>&1";
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// One recorded run: fly up while firing, then turn and fly right, until the ship dies.
+class RecordedRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(korv::test::freshTempDir("replay"));
+    ProgramRun r = korv::test::runProgram(
+        "scene start play\nkey down ArrowRight\nkey down KeyW\nframes 100\nkey up KeyW\n"
+        "key down KeyD\nms 25000\n",
+        "--seed 5 --data-dir " + dir_->string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (auto& e : fs::directory_iterator(*dir_ / "replays"))
+      if (e.path().filename().string().rfind("run-", 0) == 0) *file_ = e.path();
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static std::string verify(const fs::path& p, int& code) {
+    ProgramRun r = runKorvanite("--headless --replay " + p.string() + " --verify");
+    code = r.code;
+    return r.out;
+  }
+
+  static inline fs::path* dir_ = nullptr;
+  static inline fs::path* file_ = new fs::path;
+};
+
+TEST_F(RecordedRun, TheRunEndsInAReplayThatVerifies) {
+  ASSERT_FALSE(file_->empty());
+  std::string error;
+  auto replay = korv::readReplayFile(file_->string(), error);
+  ASSERT_TRUE(replay) << error;
+  EXPECT_EQ(replay->header.view, (korv::ViewState{1280, 720, false}));
+  EXPECT_GT(replay->frames.size(), 300u);
+  EXPECT_TRUE(fs::exists(*dir_ / "replays" / ("best-" + std::to_string(replay->header.score) + ".kvreplay")));
+  int code = -1;
+  std::string out = verify(*file_, code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("replay verified"), std::string::npos) << out;
+}
+
+TEST_F(RecordedRun, AChangedInputByteIsReportedAtTheFirstCheckAfterIt) {
+  std::string bytes = readFile(*file_);
+  std::string error;
+  auto replay = korv::decodeReplay(bytes, error);
+  ASSERT_TRUE(replay) << error;
+  // The frame that releases W, and the first state check at or after it.
+  size_t frame = 0;
+  while (frame < replay->frames.size() &&
+         (replay->frames[frame].events.empty() || replay->frames[frame].events[0].key.code != "KeyW"))
+    ++frame;
+  ASSERT_LT(frame, replay->frames.size());
+  size_t check = frame;
+  while (replay->frames[check].checkpoint.empty()) ++check;
+  // Flip one byte: "KeyW" becomes "KeyX", so the ship never stops flying up.
+  const size_t at = bytes.find("KeyW", bytes.find("KeyW") + 1);  // the header holds W first
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = 'X';
+  const fs::path changed = *dir_ / "changed.kvreplay";
+  writeFile(changed, bytes);
+  int code = -1;
+  std::string out = verify(changed, code);
+  EXPECT_EQ(code, 3) << out;
+  EXPECT_NE(out.find("diverges at frame " + std::to_string(check) + " "), std::string::npos) << out;
+  EXPECT_NE(out.find("player"), std::string::npos) << out;
+}
+
+TEST_F(RecordedRun, DamagedAndForeignReplaysAreRefused) {
+  const std::string bytes = readFile(*file_);
+  std::string error;
+  auto replay = korv::decodeReplay(bytes, error);
+  ASSERT_TRUE(replay) << error;
+  replay->header.version = "0.9.0";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"truncated", bytes.substr(0, bytes.size() * 2 / 3), "damaged"},
+      {"not a replay", "hello", "not a replay"},
+      {"another version", korv::encodeReplay(*replay), "recorded by version 0.9.0"},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = *dir_ / "bad.kvreplay";
+    writeFile(p, c.bytes);
+    int code = -1;
+    std::string out = verify(p, code);
+    EXPECT_EQ(code, 2) << c.name;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.name << ": " << out;
+  }
+  int code = -1;
+  EXPECT_NE(verify(*dir_ / "missing.kvreplay", code).find("cannot read"), std::string::npos);
+  EXPECT_EQ(code, 2);
+}
+
+TEST(Simulation, TwoWorkersGiveTheSameRunsAsOne) {
+  const fs::path dir = korv::test::freshTempDir("simulate");
+  const std::string common = "--simulate 20 --size 320x240 --seed 3 --data-dir " + dir.string();
+  ProgramRun one = runKorvanite(common + " --jobs 1 --out " + (dir / "one").string());
+  ProgramRun two = runKorvanite(common + " --jobs 2 --out " + (dir / "two").string());
+  ASSERT_EQ(one.code, 0) << one.out;
+  ASSERT_EQ(two.code, 0) << two.out;
+  const std::string csv = readFile(dir / "one" / "runs.csv");
+  EXPECT_EQ(csv, readFile(dir / "two" / "runs.csv"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21);
+  EXPECT_EQ(csv.rfind("seed,bot,score,run_time_ms,level,kills_chaser", 0), 0u);
+  EXPECT_NE(csv.find("\n3,stander,"), std::string::npos);
+  EXPECT_NE(readFile(dir / "one" / "summary.txt").find("20 runs, bot stander"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "one" / "survival.png").substr(1, 3), "PNG");
+}
+
+TEST(Simulation, AnUnknownBotIsRefused) {
+  ProgramRun r = runKorvanite("--simulate 1 --bot sleeper");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("no bot 'sleeper' (there are stander, kiter)"), std::string::npos) << r.out;
+}
+
+}  // namespace
