@@ -36,10 +36,11 @@ PromptDialog::PromptDialog(Game& game) : game_(game) {
   });
 }
 
-PromptDialog::~PromptDialog() { game_.input().removeKeyHook(hookId_); }
+PromptDialog::~PromptDialog() {
+  game_.input().removeKeyHook(hookId_);
+}
 
-void PromptDialog::open(const std::string& message, const std::string& defaultText,
-                        Callback done) {
+void PromptDialog::open(const std::string& message, const std::string& defaultText, Callback done) {
   if (open_) cancel();
   message_ = message;
   text_ = defaultText;
@@ -90,13 +91,18 @@ void PromptDialog::refresh() {
 }
 
 bool PromptDialog::onKey(const KeyEventInfo& e) {
-  if (!open_) return false;
+  // A key held as the dialog opened (the Enter that asked for it) must not stay down in the
+  // game: releases pass through.
+  if (!open_ || e.kind == KeyEventInfo::Kind::Up) return false;
   if (e.isText()) {
     text_ += e.text;
   } else if (e.isDown()) {
-    if (e.code == "Enter" || e.code == "NumpadEnter") confirm();
-    else if (e.code == "Escape") cancel();
-    else if (e.code == "Backspace") popUtf8(text_);
+    if (e.code == "Enter" || e.code == "NumpadEnter")
+      confirm();
+    else if (e.code == "Escape")
+      cancel();
+    else if (e.code == "Backspace")
+      popUtf8(text_);
   }
   if (open_) refresh();
   return true;  // modal: every key belongs to the dialog
@@ -107,8 +113,12 @@ void PromptDialog::answer(const std::string& text) {
   confirm();
 }
 
-void PromptDialog::confirm() { finish(text_); }
-void PromptDialog::cancel() { finish(std::nullopt); }
+void PromptDialog::confirm() {
+  finish(text_);
+}
+void PromptDialog::cancel() {
+  finish(std::nullopt);
+}
 
 void PromptDialog::finish(std::optional<std::string> result) {
   if (!open_) return;

@@ -204,8 +204,8 @@ TEST_F(BootTest, ResizingWithAPanelOpenKeepsTheTitleAtTheTop) {
   frames(2);
   EXPECT_FLOAT_EQ(boot->title->y, BOOT_LAYOUT.titleTopY);
   EXPECT_FLOAT_EQ(boot->title->x, 450);
-  ASSERT_NE(boot->_placeholder.heading, nullptr);
-  EXPECT_FLOAT_EQ(boot->_placeholder.heading->x, 450) << "the panel is laid out again";
+  ASSERT_TRUE(boot->_opt);
+  EXPECT_FLOAT_EQ(boot->_opt->title->x, 450) << "the panel is laid out again";
   key("Escape");
   frames(25);
   EXPECT_FLOAT_EQ(boot->title->y, 300 + BOOT_LAYOUT.titleY);

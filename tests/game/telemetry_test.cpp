@@ -157,6 +157,10 @@ TEST_F(TelemetryTest, StoredSettingsAreCleanedAndKept) {
   EXPECT_FALSE(client_->needsTelemetryConsent()) << "switched off, the panel never opens";
   client_->setTelemetryEnabled(true);
   EXPECT_EQ(store_->get(TELEMETRY_KEYS.enabled), "1");
+
+  store_->clear();
+  host_.store = nullptr;
+  EXPECT_FALSE(client_->needsTelemetryConsent()) << "with no store no callsign could be kept";
 }
 
 TEST_F(TelemetryTest, StatusLines) {

@@ -77,3 +77,13 @@ TEST_F(PromptTest, ScenesFreezeAndKeysStayWithTheDialog) {
   EXPECT_EQ(scene->updates, before + 1);
   EXPECT_EQ(*answer, std::optional<std::string>("done"));
 }
+
+TEST_F(PromptTest, AKeyHeldAsTheDialogOpensIsReleasedInTheGame) {
+  send(InputEvent::keyDown("Enter", "Enter"));
+  ASSERT_TRUE(game.input().keyboard.isDown("Enter"));
+  open("");
+  send(InputEvent::keyUp("Enter", "Enter"));
+  EXPECT_FALSE(game.input().keyboard.isDown("Enter"))
+      << "else the next press of Enter after the dialog is no press";
+  EXPECT_TRUE(prompt.isOpen());
+}

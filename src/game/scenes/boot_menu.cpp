@@ -20,17 +20,16 @@
 namespace korv {
 namespace {
 
-// Sets a text's colour only when it changes (a new colour lays the text out again).
-void recolor(Text* text, Rgb color) {
-  if (text->style().color != color) text->setColor(color);
-}
-
 int menuIndex(std::string_view id) {
   auto it = std::find(BOOT_MENU.begin(), BOOT_MENU.end(), id);
   return it == BOOT_MENU.end() ? -1 : static_cast<int>(it - BOOT_MENU.begin());
 }
 
 }  // namespace
+
+void recolor(Text* text, Rgb color) {
+  if (text->style().color != color) text->setColor(color);
+}
 
 bool BootScene::consoleBlocksMenu() const { return isConsoleOpen(); }
 
@@ -125,12 +124,13 @@ void BootScene::activateBootFocus() {
   const std::string_view id = focusId();
   if (id == "start")
     startGame();
+  else if (id == "options")
+    openOptionsPanel();
   else
-    openPlaceholderPanel(id);
+    openReadPanel();
 }
 
 void BootScene::startGame() {
-  // The consent panel also holds the start once it exists.
   if (_started || consoleBlocksMenu() || _panel == "telemetry") return;
   _caps = capsOverride.value_or(detectInputCaps(*this));
   if (!_caps.canPlay) {
@@ -156,7 +156,7 @@ void BootScene::syncFullscreenLabel() {
   const float w = std::max(160.f, fsBtn->width() + 36), h = 44;
   fsHit->setDisplaySize(w, h);
   fsHit->setInteractive(-w, -h, w, h, true);
-  // The options panel's focus display follows here once it exists.
+  if (_opt) syncOptFocusUi();
 }
 
 void BootScene::scheduleGameStartOnMenu() {
@@ -173,26 +173,16 @@ void BootScene::updateBootMenuInput() {
   BootKeys& k = bootKeys;
   if (k.fullscreen.justDown()) toggleBootFullscreen();
 
-  const Gamepad* pad = firstGamepad(*this);
-  const int navY = gamepadNavY(pad), navX = gamepadNavX(pad);
-  // Non-short-circuit ors: every latch read is consumed.
-  const bool up = (k.up.justDown() | k.upArrow.justDown()) || (navY == -1 && _menuPadYLatch >= 0);
-  const bool down =
-      (k.down.justDown() | k.downArrow.justDown()) || (navY == 1 && _menuPadYLatch <= 0);
-  const bool left =
-      (k.left.justDown() | k.leftArrow.justDown()) || (navX == -1 && _bootPadXLatch >= 0);
-  const bool right =
-      (k.right.justDown() | k.rightArrow.justDown()) || (navX == 1 && _bootPadXLatch <= 0);
-  _menuPadYLatch = navY;
-  _bootPadXLatch = navX;
-  if (up) moveBootFocus("up");
-  if (left)
+  const BootSteps steps = readBootSteps();
+  if (steps.up) moveBootFocus("up");
+  if (steps.left)
     moveBootFocus("left");
-  else if (right)
+  else if (steps.right)
     moveBootFocus("right");
-  else if (down)
+  else if (steps.down)
     moveBootFocus("down");
 
+  const Gamepad* pad = firstGamepad(*this);
   const bool a = isConfirmPressed(pad);
   const bool keyPress = k.confirm.justDown() | k.space.justDown();
   if (!_bootConfirmArmed) {

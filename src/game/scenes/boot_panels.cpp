@@ -1,6 +1,5 @@
 // Panels over the title: the slide-in and slide-out transitions they share, the title moving
-// to the top and the menu fading while one is open, and the empty panel that stands in for
-// OPTIONS and READ until their contents exist.
+// to the top and the menu fading while one is open, and the input steps they all read.
 #include <algorithm>
 
 #include "engine/display/container.h"
@@ -12,6 +11,12 @@
 #include "engine/scene/scale_manager.h"
 #include "engine/scene/tween.h"
 #include "game/scenes/boot_scene.h"
+#include "game/scenes/globals.h"
+#include "game/scenes/panel_dumps.h"
+#include "game/scenes/read_texts.h"
+#include "game/telemetry/telemetry.h"
+#include "host/host.h"
+#include "host/prompt.h"
 
 namespace korv {
 namespace {
@@ -48,7 +53,10 @@ void BootScene::destroyPanelNodes() {
   for (GameObject* node : _panelNodes) node->destroy();
   _panelNodes.clear();
   _panelRoot = nullptr;
-  _placeholder = {};
+  _opt.reset();
+  _read.reset();
+  _telemetry.reset();
+  _volDragging = false;
   _panelListeners.reset();
 }
 
@@ -142,46 +150,81 @@ void BootScene::restoreMenuChrome() {
   setMenuChromeInteractive(true);
 }
 
-void BootScene::openPlaceholderPanel(std::string_view id) {
-  if (!_panel.empty()) return;
-  Container* root = beginPanelTransition(id == "options" ? "left" : "right");
-  _panel = std::string(id);
-  _panelBackLatch = true;  // a B still held waits for its release
-
-  _placeholder.box = root->create<Graphics>();
-  _placeholder.heading = &applyLabelStyle(*root->create<Text>(
-      game().fonts(), 0.f, 0.f, id == "options" ? "OPTIONS" : "READ", LABEL_TEXT_STYLE));
-  _placeholder.heading->setOrigin(0.5f, 0.5f);
-  _placeholder.back =
-      applyTextShadow(root->create<Text>(game().fonts(), 0.f, 0.f, "ESC / B  ·  BACK",
-                                         makeTextStyle(FONTS.ui, 16, TEXT_COLORS.hint, 2)));
-  _placeholder.back->setOrigin(0.5f, 0.5f);
-  layoutPanel();
+void BootScene::layoutPanel() {
+  if (_opt) layoutOptionsPanel();
+  if (_read) layoutReadPanel();
+  if (_telemetry) layoutTelemetryConsentPanel();
 }
 
-void BootScene::layoutPanel() {
-  if (!_placeholder.box) return;
-  const float w = static_cast<float>(game().scale().width());
-  const float h = static_cast<float>(game().scale().height());
-  // Below the title and sub at the top, above the credits.
-  const float top = BOOT_LAYOUT.subTopY + 40, bottom = h - 110;
-  const float bw = std::min(560.f, w - 48), bh = std::max(120.f, bottom - top);
-  const float cx = w / 2, cy = top + bh / 2;
-  Graphics& g = *_placeholder.box;
-  g.clear();
-  g.fillStyle(0x0E1824, 0.92f).fillRoundedRect(cx - bw / 2, top, bw, bh, 14);
-  g.lineStyle(2, COLORS.playerGlow, 0.45f).strokeRoundedRect(cx - bw / 2, top, bw, bh, 14);
-  _placeholder.heading->setPosition(cx, top + 40);
-  _placeholder.back->setPosition(cx, cy + bh / 2 - 30);
+BootSteps BootScene::readBootSteps() {
+  BootKeys& k = bootKeys;
+  const Gamepad* pad = firstGamepad(*this);
+  const int navY = gamepadNavY(pad), navX = gamepadNavX(pad);
+  // Non-short-circuit ors: every latch read is consumed.
+  BootSteps s;
+  s.up = (k.up.justDown() | k.upArrow.justDown()) || (navY == -1 && _menuPadYLatch >= 0);
+  s.down = (k.down.justDown() | k.downArrow.justDown()) || (navY == 1 && _menuPadYLatch <= 0);
+  s.keyLeft = k.left.justDown() | k.leftArrow.justDown();
+  s.keyRight = k.right.justDown() | k.rightArrow.justDown();
+  s.left = s.keyLeft || (navX == -1 && _bootPadXLatch >= 0);
+  s.right = s.keyRight || (navX == 1 && _bootPadXLatch <= 0);
+  _menuPadYLatch = navY;
+  _bootPadXLatch = navX;
+  return s;
+}
+
+bool BootScene::readPanelConfirm() {
+  const bool a = isConfirmPressed(firstGamepad(*this));
+  const bool key = bootKeys.confirm.justDown() | bootKeys.space.justDown();
+  const bool confirm = key || (a && !_menuConfirmLatch);
+  _menuConfirmLatch = a;
+  return confirm;
+}
+
+std::string_view BootScene::panelFocusId() const {
+  if (_panel == "options") return OPTIONS_ITEMS[_optFocus];
+  if (_panel == "read") return READ_ITEMS[_readFocus];
+  if (_panel == "telemetry") return _telemetryFocus == 0 ? "name" : "play";
+  return "";
+}
+
+bool BootScene::panelTakesPointer() const {
+  return !_panel.empty() && !_panelClosing && !consoleBlocksMenu();
+}
+
+void BootScene::askCallsign(std::function<void()> then) {
+  PromptDialog* prompt = hostServices().prompt;
+  if (!telemetry().telemetryAvailable() || !prompt) return;
+  prompt->open(CALLSIGN_PROMPT, telemetry().getCallsign(),
+               [then = std::move(then)](std::optional<std::string> answer) {
+                 if (!answer) return;  // cancelled: nothing changes
+                 telemetry().setCallsign(*answer);
+                 then();
+               });
 }
 
 void BootScene::updatePanelInput() {
   if (_panelClosing) return;
+  const BootSteps steps = readBootSteps();
+  if (_panel == "telemetry") {
+    updateConsentInput(steps);  // neither Esc nor B leaves this one
+    return;
+  }
   const Gamepad* pad = firstGamepad(*this);
   const bool b = pad && pad->B();
   const bool back = bootKeys.back.justDown() || (b && !_panelBackLatch);
   _panelBackLatch = b;
-  if (back) closePanel();
+  if (back) {
+    closePanel();
+    return;
+  }
+  if (_panel == "options") updateOptionsInput(steps);
+  if (_panel == "read") updateReadInput(steps);
+}
+
+nlohmann::json panelSlideJson(const BootScene& boot) {
+  if (!boot._panelRoot) return nullptr;
+  return {{"x", boot._panelRoot->x}, {"alpha", boot._panelRoot->alpha}};
 }
 
 }  // namespace korv

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_manager.h"
 #include "game/scenes/boot_scene.h"
 #include "game/scenes/globals.h"
+#include "game/scenes/panel_dumps.h"
 #include "host/state_dump.h"
 
 namespace korv {
@@ -18,19 +19,25 @@ std::string cssHex(Rgb color) {
 }
 
 nlohmann::json bootJson(BootScene& boot) {
-  return {{"focus", boot.focusId()},
-          {"panel", boot._panel.empty() ? nlohmann::json() : nlohmann::json(boot._panel)},
-          {"panelClosing", boot._panelClosing},
-          {"started", boot._started},
-          {"status", boot.statusText->text()},
-          {"statusColor", cssHex(boot.statusText->style().color)},
-          {"hint", boot.hint->text()},
-          {"hintAlpha", boot.hint->alpha},
-          {"title", {{"x", boot.title->x}, {"y", boot.title->y}, {"scale", boot.title->scaleX}}},
-          {"caps",
-           {{"dualAxisGamepad", boot._caps.dualAxisGamepad},
-            {"keyboard", boot._caps.keyboard},
-            {"canPlay", boot._caps.canPlay}}}};
+  return {
+      {"focus", boot.focusId()},
+      {"panel", boot._panel.empty() ? nlohmann::json() : nlohmann::json(boot._panel)},
+      {"panelClosing", boot._panelClosing},
+      {"started", boot._started},
+      {"status", boot.statusText->text()},
+      {"statusColor", cssHex(boot.statusText->style().color)},
+      {"hint", boot.hint->text()},
+      {"hintAlpha", boot.hint->alpha},
+      {"title", {{"x", boot.title->x}, {"y", boot.title->y}, {"scale", boot.title->scaleX}}},
+      {"caps",
+       {{"dualAxisGamepad", boot._caps.dualAxisGamepad},
+        {"keyboard", boot._caps.keyboard},
+        {"canPlay", boot._caps.canPlay}}},
+      {"panelFocus", boot._panel.empty() ? nlohmann::json() : nlohmann::json(boot.panelFocusId())},
+      {"panelRoot", panelSlideJson(boot)},
+      {"options", optionsPanelJson(boot)},
+      {"read", readPanelJson(boot)},
+      {"telemetry", consentPanelJson(boot)}};
 }
 
 }  // namespace

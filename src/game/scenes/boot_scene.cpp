@@ -17,6 +17,7 @@
 #include "game/audio/music.h"
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
+#include "game/telemetry/telemetry.h"
 #include "game/utils/hex.h"
 
 namespace korv {
@@ -41,7 +42,15 @@ void BootScene::create() {
   _panelClosing = false;
   _panelRoot = nullptr;
   _panelNodes.clear();  // the scene's restart already freed them
-  _placeholder = {};
+  _opt.reset();
+  _read.reset();
+  _telemetry.reset();
+  _optFocus = 0;
+  _volDragging = false;
+  _readFocus = 0;
+  _readSection = "game";
+  _quoteIndex = _enemyIndex = 0;
+  _telemetryFocus = 0;
   _panelListeners.reset();
   _panelTweens.clear();
   _capPollMs = 0;
@@ -68,8 +77,10 @@ void BootScene::create() {
 
   // Desktop audio needs no first gesture: the title bed starts at once.
   enterSplash();
-  // The telemetry consent panel opens here instead once it exists.
-  scheduleGameStartOnMenu();
+  if (telemetry().needsTelemetryConsent())
+    openTelemetryConsentPanel();
+  else
+    scheduleGameStartOnMenu();
 }
 
 Rectangle* BootScene::addTarget(float w, float h, std::string_view id) {
@@ -181,6 +192,7 @@ void BootScene::update(double, double delta) {
   scrollBootHex(_bootTime);
   drawBootFx(w, h, _bootTime);
   advanceCrossfade(delta);
+  if (_read && _readSection == "enemy") redrawReadEnemyPreview();
   _capPollMs += delta;
   if (_capPollMs >= BOOT_MENU_TABLE.capPollMs) {
     _capPollMs = 0;

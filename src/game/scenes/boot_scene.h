@@ -3,6 +3,7 @@
 // panels that slide in over it. Starts a run in `play`.
 #pragma once
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,13 @@
 
 #include "engine/scene/scene.h"
 #include "engine/scene/tween.h"
+#include "game/balance/balance.h"
 #include "game/balance/palette.h"
 #include "game/utils/input.h"
 
 namespace korv {
 
+class Circle;
 class Container;
 class Rectangle;
 
@@ -63,6 +66,28 @@ inline constexpr const char* INPUT_HINT_TEXT =
 inline constexpr const char* LOCKED_TEXT =
     "LOCKED\nConnect a dual-axis gamepad or keyboard to play.";
 inline constexpr const char* GAMEPAD_READY_TEXT = "GAMEPAD READY";
+
+/// The options panel's rows, top to bottom.
+inline constexpr std::array<std::string_view, 4> OPTIONS_ITEMS{"volume", "callsign", "fullscreen",
+                                                               "back"};
+
+/// The options panel's volume slider.
+struct OptionsTable {
+  float trackW = 220, trackH = 10;  ///< px
+  float knobRadius = 8;             ///< px
+  double keyStep = 0.05;            ///< of full volume, per press
+  double stickStep = 0.02;          ///< of full volume, per frame at full stick
+};
+inline constexpr OptionsTable OPTIONS_TABLE{};
+
+/// The modal prompt's message for the callsign, shared by both panels that ask for it.
+inline constexpr const char* CALLSIGN_PROMPT = "Callsign (telemetry)";
+
+/// One frame's menu steps.
+struct BootSteps {
+  bool up = false, down = false, left = false, right = false;  ///< keys or pad
+  bool keyLeft = false, keyRight = false;                      ///< A/left, D/right keys only
+};
 
 /// The title's keys.
 struct BootKeys {
@@ -123,10 +148,55 @@ class BootScene : public Scene {
   std::vector<GameObject*> menuChromeTargets();
   void setMenuChromeInteractive(bool on);
   float panelSlideFromX(std::string_view side);
+  /// The open panel's input, each frame.
   void updatePanelInput();
-  /// An empty panel for `id` ("options" or "read") until its own contents exist.
-  void openPlaceholderPanel(std::string_view id);
+  /// Lays the open panel out again.
   void layoutPanel();
+  /// This frame's menu steps from the keys and the pad (latches updated).
+  BootSteps readBootSteps();
+  /// ENTER or SPACE just pressed, or A pressed now and not last frame (latch updated).
+  bool readPanelConfirm();
+  /// The open panel's focused item, or "" with none.
+  std::string_view panelFocusId() const;
+  /// Panel pointer presses count only while the panel is not closing and the console is shut.
+  bool panelTakesPointer() const;
+  /// Asks for the callsign with the current one as default; `then` runs after an answer.
+  void askCallsign(std::function<void()> then);
+
+  // ---- options panel (scenes/options_panel.cpp) ---------------------------------------------
+  void openOptionsPanel();
+  void layoutOptionsPanel();
+  void syncOptVolumeUi();
+  void syncOptCallsignUi();
+  void syncOptFocusUi();
+  /// Volume from a pointer's view x over the track, wherever the track is drawn.
+  void applyOptVolumeFromPointer(float pointerX);
+  void setOptVolume(double value);
+  void promptOptCallsign();
+  void updateOptionsInput(const BootSteps& steps);
+
+  // ---- reading panel (scenes/read_panel.cpp) -------------------------------------------------
+  void openReadPanel();
+  /// Centre of button `index` of the zig-zag column.
+  Vec2 readBtnPos(int index, float left, float top) const;
+  EnemyKind currentEnemyType() const;
+  std::string readBodyText(std::string_view section) const;
+  void syncReadEnemyTitle();
+  void showReadSection(std::string_view section);
+  void activateReadSection(std::string_view section);
+  void cycleReadEnemy(int step);
+  void layoutReadPanel();
+  void redrawReadEnemyPreview();
+  void syncReadFocusUi();
+  void updateReadInput(const BootSteps& steps);
+
+  // ---- telemetry consent panel (scenes/consent_panel.cpp) ------------------------------------
+  void openTelemetryConsentPanel();
+  void promptTelemetryCallsign();
+  void syncTelemetryConsentUi();
+  void layoutTelemetryConsentPanel();
+  void dismissTelemetryConsent();
+  void updateConsentInput(const BootSteps& steps);
 
   // Fields, reset by create.
   bool _started = false;
@@ -168,12 +238,42 @@ class BootScene : public Scene {
   std::vector<TweenId> _panelTweens;
   BootKeys bootKeys;
   bool _panelBackLatch = true;  ///< B was down last frame (panels)
-  /// The empty panel's objects, inside _panelRoot.
-  struct PlaceholderPanel {
-    Graphics* box = nullptr;
-    Text* heading = nullptr;
-    Text* back = nullptr;
-  } _placeholder;
+
+  // Options panel.
+  struct OptionsObjects {
+    Text *title, *volLabel, *volPct, *callsignLabel, *callsignValue, *fsBtn, *backBtn;
+    Rectangle *volTrackBg, *volFill, *volHit, *callsignHit, *fsHit, *backHit;
+    Circle* volKnob;
+    Graphics* focusGfx;
+  };
+  std::optional<OptionsObjects> _opt;
+  int _optFocus = 0;  ///< index into OPTIONS_ITEMS
+  bool _volDragging = false;
+  float _volTrackLeft = 0, _volTrackY = 0;  ///< px, the track's left end and centre line
+
+  // Reading panel.
+  struct ReadObjects {
+    Graphics *hexGfx, *enemyGfx, *focusGfx;
+    Text *enemyTitle, *body, *backBtn;
+    std::vector<Text*> sectionBtns;
+    std::vector<Rectangle*> sectionHits;
+    Rectangle* backHit;
+  };
+  std::optional<ReadObjects> _read;
+  int _readFocus = 0;  ///< index into READ_ITEMS
+  std::string _readSection = "game";
+  int _quoteIndex = 0, _enemyIndex = 0;
+  std::vector<Vec2> _readPositions;  ///< button centres by item
+  Vec2 _readEnemyPos;                ///< preview centre
+
+  // Telemetry consent panel.
+  struct ConsentObjects {
+    Rectangle *dim, *nameHit, *okHit;
+    Text *title, *body, *nameBtn, *okBtn;
+    Graphics* focusGfx;
+  };
+  std::optional<ConsentObjects> _telemetry;
+  int _telemetryFocus = 0;  ///< 0 NAME, 1 PLAY
 
  private:
   /// Title and sub home at scale 1, the menu shown and pressable.
@@ -185,6 +285,9 @@ class BootScene : public Scene {
   bool startPulseWanted() const;
   Rectangle* addTarget(float w, float h, std::string_view id);
 };
+
+/// Sets a text's colour only when it changes (a new colour lays the text out again).
+void recolor(Text* text, Rgb color);
 
 /// The title scene while it runs; otherwise null.
 BootScene* activeBootScene();

@@ -15,9 +15,15 @@ HostServices g_noHost;
 GameState g_state;
 }  // namespace
 
-Game* gameInstance() { return g_game; }
-GameState& gameState() { return g_state; }
-HostServices& hostServices() { return g_host ? *g_host : g_noHost; }
+Game* gameInstance() {
+  return g_game;
+}
+GameState& gameState() {
+  return g_state;
+}
+HostServices& hostServices() {
+  return g_host ? *g_host : g_noHost;
+}
 
 void setGlobals(Game* game, HostServices* host) {
   g_game = game;

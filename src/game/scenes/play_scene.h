@@ -31,17 +31,17 @@ class Rectangle;
 
 /// A score floater: rises and fades over its life.
 struct Floater {
-  float x = 0, y = 0;     ///< px
+  float x = 0, y = 0;  ///< px
   Text* text = nullptr;
-  double life = 700;      ///< ms left
-  double maxLife = 700;   ///< ms
+  double life = 700;     ///< ms left
+  double maxLife = 700;  ///< ms
 };
 
 /// A burst effect: an expanding ring that lasts 280 ms of play.
 struct Burst {
   float x = 0, y = 0;  ///< px
   Rgb color = 0;
-  double life = 1;     ///< 1 at creation, falls to 0
+  double life = 1;  ///< 1 at creation, falls to 0
 };
 
 struct ComboState {
@@ -80,17 +80,17 @@ struct Projectile {
 struct Enemy {
   uint64_t id = 0;
   EnemyKind type = EnemyKind::Chaser;
-  float x = 0, y = 0;   ///< px
-  float radius = 0;     ///< contact radius, px
-  float speed = 0;      ///< base speed, px/s
+  float x = 0, y = 0;  ///< px
+  float radius = 0;    ///< contact radius, px
+  float speed = 0;     ///< base speed, px/s
   int hp = 1;
-  int score = 0;        ///< base points of a kill
+  int score = 0;  ///< base points of a kill
   Rgb color = 0;
-  double age = 0;       ///< ms since spawn
-  float zigAmp = 0;     ///< px/s, side speed of the weave
+  double age = 0;    ///< ms since spawn
+  float zigAmp = 0;  ///< px/s, side speed of the weave
   double zigPeriodMs = 700;
-  float phase = 0;      ///< rad, weave phase
-  float spin = 0;       ///< rad, drawing rotation
+  float phase = 0;  ///< rad, weave phase
+  float spin = 0;   ///< rad, drawing rotation
   float spinRadPerSec = 0;
   float dashMult = 1;
   double dashMs = 0, dashCdMs = 0, dashBurstMs = 0, dashCooldownMs = 0;  ///< ms
@@ -151,17 +151,17 @@ class PlayScene : public Scene {
   /// One hit: ignored while invulnerable, shielded or after the run's end.
   void damagePlayer();
 
-  PlayKeys keys;                   ///< made by create
-  Sprite* player = nullptr;        ///< the ship's physics image (x, y; body velocity)
+  PlayKeys keys;             ///< made by create
+  Sprite* player = nullptr;  ///< the ship's physics image (x, y; body velocity)
   ArcadeBody* playerBody = nullptr;
   int playerHp = 3;
-  double invulnMs = 0;             ///< ms of invulnerability left
-  float aimAngle = 0;              ///< rad, direction of the gun
-  bool isAiming = false;           ///< an aim input is held this frame
-  double gunDisableMs = 0;         ///< ms the gun stays off
-  double repairCooldownMs = 0;     ///< ms until the next repair
-  bool repairWasHeld = false;      ///< repair input held in the previous frame
-  Vec2 playerTravel;               ///< last non-zero movement direction (length <= 1)
+  double invulnMs = 0;          ///< ms of invulnerability left
+  float aimAngle = 0;           ///< rad, direction of the gun
+  bool isAiming = false;        ///< an aim input is held this frame
+  double gunDisableMs = 0;      ///< ms the gun stays off
+  double repairCooldownMs = 0;  ///< ms until the next repair
+  bool repairWasHeld = false;   ///< repair input held in the previous frame
+  Vec2 playerTravel;            ///< last non-zero movement direction (length <= 1)
 
   // ---- weapons (play/combat.cpp) --------------------------------------------------------
   void createCombat();
@@ -311,9 +311,9 @@ class PlayScene : public Scene {
   Rectangle* resultsQuitHit = nullptr;
   Graphics* resultsFocusRing = nullptr;
   CreditsBlock resultsCredits;
-  int resultsFocus = 0;            ///< 0 AGAIN, 1 QUIT
-  bool _restartLatch = false;      ///< R held: one press restarts once
-  int _menuPadYLatch = 0;          ///< last frame's pad menu direction (-1, 0, 1); shared with pause
+  int resultsFocus = 0;        ///< 0 AGAIN, 1 QUIT
+  bool _restartLatch = false;  ///< R held: one press restarts once
+  int _menuPadYLatch = 0;      ///< last frame's pad menu direction (-1, 0, 1); shared with pause
   bool _menuConfirmLatch = false;  ///< A was down last frame; shared with pause
   TweenId _againPulse = 0;         ///< the AGAIN pulse tween, 0 when none
   bool _resultsLeaving = false;    ///< a restart or quit was asked for this frame

@@ -184,7 +184,9 @@ bool TelemetryClient::consentAcknowledged() {
 }
 
 bool TelemetryClient::needsTelemetryConsent() {
-  return telemetryActive() && !consentAcknowledged();
+  // Without a store nothing could be kept or sent, and the consent panel would never let
+  // the player through: no callsign could ever be stored.
+  return host_.store && telemetryActive() && !consentAcknowledged();
 }
 
 void TelemetryClient::acknowledgeTelemetryConsent() {
