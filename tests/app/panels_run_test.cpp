@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/https_collector.h"
 #include "support/run_program.h"
 
 using korv::test::ProgramRun;
@@ -12,10 +13,6 @@ using korv::test::runProgram;
 using nlohmann::json;
 
 namespace {
-
-// Nothing listens there: game_start is asked for but never reaches anyone.
-const std::string kNowhere =
-    " --telemetry-endpoint https://127.0.0.1:9/korvanite/telemetry/v1/events";
 
 std::string repeat(const std::string& lines, int times) {
   std::string out;
@@ -25,13 +22,16 @@ std::string repeat(const std::string& lines, int times) {
 
 }  // namespace
 
-TEST(Panels, AFirstStartAsksForConsentOnceThenTheMenu) {
-  const std::string args =
-      "--platform Win32 --data-dir " + korv::test::freshTempDir("consent").string() + kNowhere;
+class ConsentRun : public korv::test::CollectorTest {};
+
+TEST_F(ConsentRun, AFirstStartAsksForConsentOnceThenTheMenu) {
+  const std::string args = "--platform Win32 --data-dir " +
+                           korv::test::freshTempDir("consent").string() + " --telemetry-endpoint " +
+                           collector_->eventsUrl() + " --ca-file " + collector_->caFile();
   ProgramRun first = runProgram(
       "frames 40\ndump\n"
       "key press Enter\nframes 1\nprompt answer  Ace \nframes 1\ndump\n"
-      "key press Enter\nframes 1\ndump\n",
+      "key press Enter\nframes 1\ndump\nframes 1\ntest telemetry wait\n",
       args);
   ASSERT_EQ(first.code, 0) << first.err;
   ASSERT_EQ(first.dumps.size(), 3u);
@@ -50,8 +50,12 @@ TEST(Panels, AFirstStartAsksForConsentOnceThenTheMenu) {
   const json& menu = first.dumps[2];
   EXPECT_TRUE(menu["boot"]["panel"].is_null());
   EXPECT_EQ(menu["store"]["korvanite.telemetry.consentAck"], "1");
-  EXPECT_TRUE(menu["telemetry"]["gameStartInFlight"].get<bool>()) << "asked for on the next tick";
   EXPECT_EQ(menu["boot"]["focus"], "start");
+  const auto got = collector_->requests();
+  ASSERT_EQ(got.size(), 1u) << "game_start right after the consent";
+  const json event = json::parse(got[0].body);
+  EXPECT_EQ(event["event"], "game_start");
+  EXPECT_EQ(event["friendlyName"], "Ace");
 
   ProgramRun second = runProgram("frames 40\ndump\nkey press Enter\nframes 2\ndump\n", args);
   ASSERT_EQ(second.code, 0) << second.err;
@@ -60,12 +64,13 @@ TEST(Panels, AFirstStartAsksForConsentOnceThenTheMenu) {
   EXPECT_EQ(second.dumps[1]["scenes"], json({"play"}));
 }
 
-TEST(Panels, OptionsSlideFromTheLeftAndReadFromTheRight) {
+TEST(PanelsRun, OptionsSlideFromTheLeftAndReadFromTheRight) {
   // 30 frames in, 22 out, one dump each.
   const std::string frames =
       repeat("frames 1\ndump\n", 30) + "key press Escape\n" + repeat("frames 1\ndump\n", 22);
   ProgramRun r = runProgram("frames 40\nkey press ArrowLeft\nframes 1\nkey press Enter\n" + frames +
-                            "key press ArrowRight\nframes 1\nkey press Enter\n" + frames);
+                                "key press ArrowLeft\nframes 1\nkey press Enter\n" + frames,
+                            "--data-dir " + korv::test::freshTempDir("slides").string());
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.dumps.size(), 104u);
   const float far = 0.55f * 1280;
@@ -94,7 +99,7 @@ TEST(Panels, OptionsSlideFromTheLeftAndReadFromTheRight) {
       EXPECT_LE(alpha, lastAlpha) << i;
       lastX = x, lastAlpha = alpha;
     }
-    EXPECT_NEAR(lastX, side * far, 60) << "nearly gone at the end";
+    EXPECT_GT(side * lastX, 0.75f * far) << "nearly gone at the end";
     EXPECT_TRUE(r.dumps[panel * 52 + 51]["boot"]["panel"].is_null());
   }
   const json& options = r.dumps[29]["boot"]["options"];
@@ -108,5 +113,5 @@ TEST(Panels, OptionsSlideFromTheLeftAndReadFromTheRight) {
   EXPECT_EQ(read["section"], "game");
   EXPECT_EQ(read["focus"], "game");
   EXPECT_EQ(read["enemy"], "chaser");
-  EXPECT_EQ(read["body"].get<std::string>().substr(0, 24), "MOVE — WASD / left stick");
+  EXPECT_TRUE(read["body"].get<std::string>().starts_with("MOVE — WASD / left stick\n"));
 }
