@@ -18,8 +18,8 @@ const ReadTexts READ_TEXTS{
         "Fly over yellow ZIPPER hexes for a stacking speed boost.\n"
         "Open ENEMY for the bestiary.",
     .code =
-        "Built with C++20, SDL2, FreeType, HarfBuzz, libpng, SQLite, libcurl, libsodium, Brotli, "
-        "mpg123 and nlohmann/json.\n"
+        "Built with C++20, SDL2, FreeType, HarfBuzz, libpng, SQLite, libcurl, libsodium, "
+        "Brotli, libzip, mpg123 and nlohmann/json.\n"
         "\n"
         "Open Source — read it, fork it, learn from it.\n"
         "Modular src/ layout — scenes, play systems,\n"
