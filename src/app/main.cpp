@@ -2,9 +2,18 @@
 #include <iostream>
 
 #include "app/app.h"
+#ifdef _WIN32
+#include "host/system/wide.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  korv::attachParentConsole();
+  // argv is in the ANSI code page; the wide command line keeps every character.
+  std::vector<std::string> args = korv::commandLineArguments();
+#else
   std::vector<std::string> args(argv + 1, argv + argc);
+#endif
   std::string error;
   auto options = korv::parseOptions(args, error);
   if (!options) {

@@ -2,9 +2,12 @@
 #include "host/restart.h"
 
 #include <cstdio>
+#include <iterator>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "host/system/wide.h"
 #else
 #include <spawn.h>
 #include <unistd.h>
@@ -15,11 +18,13 @@ namespace korv {
 
 bool spawnSelf(const std::vector<std::string>& args) {
 #ifdef _WIN32
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(exe) + L"\"";
-  for (auto& a : args) cmd += L" \"" + std::wstring(a.begin(), a.end()) + L"\"";
-  STARTUPINFOW si{sizeof(si)};
+  wchar_t exe[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
+  if (n == 0 || n >= std::size(exe)) return false;
+  std::wstring cmd = quoteArgument(exe);
+  for (auto& a : args) cmd += L" " + quoteArgument(widen(a));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;

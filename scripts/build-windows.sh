@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Cross-builds korvanite.exe for Windows x86-64 and its NSIS installer on Debian 12.
+#   scripts/build-windows.sh [--version X.Y.Z]
+# Output: out/windows/<version>/korvanite.exe and korvanite-<version>-setup.exe.
+# The libraries come from scripts/build-windows-libs.sh (cached in ~/.cache/korvanite-win);
+# the build-time generators from a native build in build/win-tools.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+VERSION=1.1.0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --version) VERSION="$2"; shift 2 ;;
+    *) echo "usage: scripts/build-windows.sh [--version X.Y.Z]" >&2; exit 2 ;;
+  esac
+done
+CACHE="${KORV_WIN_CACHE:-$HOME/.cache/korvanite-win}"
+PREFIX="$CACHE/prefix"
+HOST=x86_64-w64-mingw32
+OUT="$ROOT/out/windows/$VERSION"
+step() { echo "== build-windows: $*"; }
+start=$(date +%s)
+
+step "set-up"
+scripts/setup-windows.sh
+
+step "libraries"
+scripts/build-windows-libs.sh
+
+step "native build-time tools"
+cmake -S . -B build/win-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORV_TESTS=OFF \
+  -DKORV_BENCH=OFF >/dev/null
+cmake --build build/win-tools -j2 --target embed_assets korv_synth korv_icon | tail -1
+
+step "korvanite.exe $VERSION"
+BUILD="build/windows-$VERSION"
+project_version="$(sed -n 's/^project(korvanite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+override=""  # empty: the project's own version
+[ "$VERSION" = "$project_version" ] || override="$VERSION"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKORV_WIN_PREFIX="$PREFIX" \
+  -DKORV_HOST_TOOLS="$ROOT/build/win-tools" -DKORV_TESTS=OFF -DKORV_BENCH=OFF \
+  -DKORV_VERSION="$override" >/dev/null
+cmake --build "$BUILD" -j2 --target korvanite | tail -1
+mkdir -p "$OUT"
+$HOST-strip -o "$OUT/korvanite.exe" "$BUILD/korvanite.exe"
+
+# Only DLLs that every Windows has may be imported.
+SYSTEM_DLLS=" advapi32 bcrypt comctl32 comdlg32 crypt32 dinput8 dwmapi gdi32 hid imm32 iphlpapi
+  kernel32 msvcrt ole32 oleaut32 rpcrt4 secur32 setupapi shell32 shlwapi user32 userenv uuid
+  version winmm ws2_32 wldap32 normaliz ntdll "
+dlls="$($HOST-objdump -p "$OUT/korvanite.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)"
+for dll in $dlls; do
+  if ! grep -qw -- "${dll%.dll}" <<<"$SYSTEM_DLLS" && [[ $dll != api-ms-win-* ]]; then
+    echo "build-windows: korvanite.exe imports $dll, not a system DLL" >&2; exit 1
+  fi
+done
+echo "imports: $(echo $dlls)"
+echo "size: $(stat -c %s "$OUT/korvanite.exe") bytes"
+
+step "installer"
+makensis -V2 -DVERSION="$VERSION" -DEXE="$OUT/korvanite.exe" -DICON="$BUILD/generated/korvanite.ico" \
+  -DOUTFILE="$OUT/korvanite-$VERSION-setup.exe" src/app/windows/korvanite.nsi
+echo "installer: $OUT/korvanite-$VERSION-setup.exe"
+step "done in $(( $(date +%s) - start )) s"
