@@ -35,11 +35,14 @@ debian_versions() {  # every version apt knows of a source package, newest first
 }
 
 fetch_source() {  # fetch_source PKG: the newest source the mirrors serve; prints its version
-  # A security update's source may be missing on the mirror: then the release's own.
+  # A security update's source may be missing on the mirror: then the release's own. apt checks
+  # every file it fetches against the signed index; a missing upstream signature (.asc) of the
+  # tarball alone does not stop the unpacking.
   local codename; codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   local which
   for which in "$1" "$1/$codename"; do
-    if apt-get source -qq "$which" >/dev/null 2>&1; then
+    apt-get source -qq --download-only "$which" >/dev/null 2>&1 || true
+    if ls ./*.dsc >/dev/null 2>&1 && dpkg-source --no-check -x ./*.dsc >/dev/null 2>&1; then
       ls ./*.dsc | head -1 | sed -E 's|.*/[^_]+_(.*)\.dsc|\1|'
       return 0
     fi
@@ -165,12 +168,18 @@ total=${#LIBS[@]}; i=0
 for entry in "${LIBS[@]}"; do
   IFS='|' read -r name pkg rev deps <<<"$entry"
   i=$((i + 1))
+  # KORV_WIN_ONLY="a b": build just those (another run may do the rest at the same time).
+  if [ -n "${KORV_WIN_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$KORV_WIN_ONLY"; then continue; fi
+  # One build of a library at a time; a run that waited finds it cached.
+  exec {lock}>"$CACHE/stamps/$name.lock"
+  flock "$lock"
   versions="$(debian_versions "$pkg")"
   [ -n "$versions" ] || { echo "build-windows-libs: no source package $pkg (deb-src entry missing?)" >&2; exit 1; }
   want="$pkg [$versions] recipe $rev"
   for d in $deps; do want+=" | $(head -1 "$CACHE/stamps/$d")"; done
   if [ -f "$CACHE/stamps/$name" ] && [ "$(head -1 "$CACHE/stamps/$name")" = "$want" ]; then
     printf '[%2d/%d] %-14s %-28s cached\n' "$i" "$total" "$name" "$(sed -n 2p "$CACHE/stamps/$name")"
+    exec {lock}>&-
     continue
   fi
   start=$(date +%s)
@@ -189,4 +198,5 @@ for entry in "${LIBS[@]}"; do
   printf '%s\n%s\n' "$want" "$VERSION" > "$CACHE/stamps/$name"
   rm -rf "$BUILD"
   echo " done in $(( $(date +%s) - start )) s"
+  exec {lock}>&-
 done

@@ -26,6 +26,8 @@ class SdlPlatform : public Platform {
   bool open(const WindowSettings& s, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Windows: the window's size is in logical pixels and follows each monitor's scale.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
       error = std::string("cannot open a display: ") + SDL_GetError();
       return false;

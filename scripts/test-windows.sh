@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Checks the Windows build under Wine and Xvfb. Each step prints what it saw; the script stops
+# with an error at the first step that does not hold.
+#   scripts/test-windows.sh          (builds what is missing through scripts/build-windows.sh)
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+VERSION=1.1.0
+EXE="$ROOT/out/windows/$VERSION/korvanite.exe"
+WORK="$(mktemp -d /tmp/korvanite-wintest.XXXXXX)"
+XVFB_PID=""
+
+say() { echo "test-windows: $*"; }
+fail() { echo "test-windows: FAILED: $*" >&2; exit 1; }
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+scripts/build-windows.sh | sed 's/^/  /'
+say "native build for the reference run"
+cmake --build build/win-tools -j2 --target korvanite | tail -1
+NATIVE="$ROOT/build/win-tools/korvanite"
+
+# A fresh Wine prefix and X server of our own.
+export WINEPREFIX="$WORK/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+exec {dfd}<> <(:)
+Xvfb -displayfd "$dfd" -screen 0 1600x900x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+read -r -t 20 display <&"$dfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+say "Xvfb on $DISPLAY; making a Wine prefix"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+APPDATA_DIR="$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/com.quillfern.korvanite"
+[ -n "${USER:-}" ] || APPDATA_DIR="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/com.quillfern.korvanite"
+
+# wine_headless SCRIPT [ARGS...]: runs the exe headless; stdout without Windows line ends.
+wine_headless() {
+  local script="$1"; shift
+  wine "$EXE" --headless --script "$(winepath -w "$script")" "$@" 2>"$WORK/stderr.txt" | tr -d '\r'
+}
+json_get() { python3 -c 'import json,sys; d=json.loads(sys.stdin.read().strip().splitlines()[-1]); print(eval("d"+sys.argv[1]))' "$1"; }
+
+# 1. The store in %APPDATA% keeps a value from one run to the next.
+printf 'frames 2\nstore set wincheck round-trip\nframes 2\n' > "$WORK/store1.txt"
+printf 'frames 2\ndump\n' > "$WORK/store2.txt"
+wine_headless "$WORK/store1.txt" >/dev/null || fail "first store run exited with $?: $(cat "$WORK/stderr.txt")"
+[ -d "$APPDATA_DIR" ] || fail "no data folder at $APPDATA_DIR"
+say "data folder: $(ls "$APPDATA_DIR" | tr '\n' ' ')in %APPDATA%\\com.quillfern.korvanite"
+got="$(wine_headless "$WORK/store2.txt" | json_get '["store"].get("wincheck")')"
+say "store after a restart: wincheck=$got"
+[ "$got" = "round-trip" ] || fail "the store lost its value"
+
+# 2. A seeded run ends with the same dump and the same frame as on Linux; fonts and sounds come
+#    from the embedded asset table.
+sed "s|@SHOT@|$(winepath -w "$WORK/win.png" | sed 's/\\/\\\\/g')|" tests/windows/seeded_run.txt > "$WORK/seeded_win.txt"
+sed "s|@SHOT@|$WORK/linux.png|" tests/windows/seeded_run.txt > "$WORK/seeded_linux.txt"
+wine_headless "$WORK/seeded_win.txt" --seed 7 --data-dir "$(winepath -w "$WORK/d-win")" > "$WORK/win.json" \
+  || fail "seeded run on Wine: $(cat "$WORK/stderr.txt")"
+"$NATIVE" --headless --script "$WORK/seeded_linux.txt" --seed 7 --data-dir "$WORK/d-linux" > "$WORK/linux.json" 2>/dev/null
+! grep -q "missing" "$WORK/stderr.txt" || fail "assets missing: $(grep missing "$WORK/stderr.txt")"
+python3 - "$WORK/win.json" "$WORK/linux.json" <<'PY' || fail "the dumps differ"
+import json, sys
+win, lin = (json.loads(open(p).read().strip().splitlines()[-1]) for p in sys.argv[1:])
+print(f"test-windows: seeded run: frame {win['frame']} scenes {win['scenes']}, "
+      f"{len(json.dumps(win))} bytes of dump; audio played {len(win['audio']['played'])}")
+if win != lin:
+    for k in sorted(set(win) | set(lin)):
+        if win.get(k) != lin.get(k):
+            print(f"  differs at {k}: wine {json.dumps(win.get(k))[:200]} linux {json.dumps(lin.get(k))[:200]}")
+    sys.exit(1)
+print("test-windows: the Wine dump equals the Linux dump")
+PY
+diff_px="$(compare -metric AE "$WORK/win.png" "$WORK/linux.png" null: 2>&1 || true)"
+say "seeded run: final frames differ in $diff_px pixels"
+[ "$diff_px" = "0" ] || fail "the final frames differ"
+
+# 3. The real window: titled Korvanite, 1280 x 720, and drawn.
+wine "$EXE" --data-dir "$(winepath -w "$WORK/d-window")" >"$WORK/window.log" 2>&1 &
+win_id=""
+for _ in $(seq 60); do
+  win_id="$(xwininfo -root -tree 2>/dev/null | awk '/"Korvanite"/ {print $1; exit}')"
+  [ -n "$win_id" ] && break
+  sleep 0.5
+done
+[ -n "$win_id" ] || fail "no window titled Korvanite: $(cat "$WORK/window.log")"
+size="$(xwininfo -id "$win_id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
+say "window $win_id titled \"Korvanite\", $size"
+[ "$size" = "1280x720" ] || fail "the window is $size, not 1280x720"
+sleep 4
+import -window "$win_id" "$WORK/window.png"
+colours="$(convert "$WORK/window.png" -format %k info:)"
+say "window shows $colours colours"
+[ "$colours" -gt 20 ] || fail "the window does not draw"
+wineserver -k; sleep 1
+
+say "all Windows checks passed"
