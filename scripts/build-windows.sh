@@ -19,6 +19,10 @@ PREFIX="$CACHE/prefix"
 HOST=x86_64-w64-mingw32
 OUT="$ROOT/out/windows/$VERSION"
 step() { echo "== build-windows: $*"; }
+quiet() {  # quiet LOG COMMAND...: the command's output goes to LOG, shown when it fails
+  local log="$1"; shift
+  "$@" >"$log" 2>&1 || { tail -40 "$log" >&2; echo "build-windows: failed, log in $log" >&2; exit 1; }
+}
 start=$(date +%s)
 
 step "set-up"
@@ -28,20 +32,21 @@ step "libraries"
 scripts/build-windows-libs.sh
 
 step "native build-time tools"
-cmake -S . -B build/win-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORV_TESTS=OFF \
-  -DKORV_BENCH=OFF >/dev/null
-cmake --build build/win-tools -j2 --target embed_assets korv_synth korv_icon | tail -1
+mkdir -p build
+quiet build/win-tools.log cmake -S . -B build/win-tools -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKORV_TESTS=OFF -DKORV_BENCH=OFF
+quiet build/win-tools.log cmake --build build/win-tools -j2 --target embed_assets korv_synth korv_icon
 
 step "korvanite.exe $VERSION"
 BUILD="build/windows-$VERSION"
 project_version="$(sed -n 's/^project(korvanite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 override=""  # empty: the project's own version
 [ "$VERSION" = "$project_version" ] || override="$VERSION"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+quiet "$BUILD.log" cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKORV_WIN_PREFIX="$PREFIX" \
   -DKORV_HOST_TOOLS="$ROOT/build/win-tools" -DKORV_TESTS=OFF -DKORV_BENCH=OFF \
-  -DKORV_VERSION="$override" >/dev/null
-cmake --build "$BUILD" -j2 --target korvanite | tail -1
+  -DKORV_VERSION="$override"
+quiet "$BUILD.log" cmake --build "$BUILD" -j2 --target korvanite
 mkdir -p "$OUT"
 $HOST-strip -o "$OUT/korvanite.exe" "$BUILD/korvanite.exe"
 

@@ -16,8 +16,9 @@
 namespace korv::raster {
 
 // The hot loops are built twice, for AVX2 and for the SSE2 baseline, and picked at load time.
+// Not on Windows: PE has no ifunc, and GCC there misaligns 32-byte spills (SSE2 only).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 #define KORV_HOT __attribute__((target_clones("avx2", "default")))
 #else
 #define KORV_HOT
@@ -33,7 +34,7 @@ using sse2::div255;
 using sse2::overLanes;
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define KORV_HAS_AVX2_SPAN 1
 namespace {
 // Constant source over 8 pixels a step; returns how many pixels it did (a multiple of 8).
