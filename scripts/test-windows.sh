@@ -9,17 +9,20 @@ VERSION=1.1.0
 EXE="$ROOT/out/windows/$VERSION/korvanite.exe"
 WORK="$(mktemp -d /tmp/korvanite-wintest.XXXXXX)"
 XVFB_PID=""
+SERVER_PID=""
 
 say() { echo "test-windows: $*"; }
 fail() { echo "test-windows: FAILED: $*" >&2; exit 1; }
 cleanup() {
   [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 scripts/build-windows.sh | sed 's/^/  /'
+scripts/build-windows.sh --version 1.1.1 | sed 's/^/  /'
 say "native build for the reference run"
 cmake --build build/win-tools -j2 --target korvanite | tail -1
 NATIVE="$ROOT/build/win-tools/korvanite"
@@ -42,7 +45,7 @@ wine_headless() {
   local script="$1"; shift
   wine "$EXE" --headless --script "$(winepath -w "$script")" "$@" 2>"$WORK/stderr.txt" | tr -d '\r'
 }
-json_get() { python3 -c 'import json,sys; d=json.loads(sys.stdin.read().strip().splitlines()[-1]); print(eval("d"+sys.argv[1]))' "$1"; }
+json_get() { python3 -c 'import json,sys; d=json.loads(sys.stdin.read()); print(eval("d"+sys.argv[1]))' "$1"; }
 
 # 1. The store in %APPDATA% keeps a value from one run to the next.
 printf 'frames 2\nstore set wincheck round-trip\nframes 2\n' > "$WORK/store1.txt"
@@ -64,7 +67,7 @@ wine_headless "$WORK/seeded_win.txt" --seed 7 --data-dir "$(winepath -w "$WORK/d
 ! grep -q "missing" "$WORK/stderr.txt" || fail "assets missing: $(grep missing "$WORK/stderr.txt")"
 python3 - "$WORK/win.json" "$WORK/linux.json" <<'PY' || fail "the dumps differ"
 import json, sys
-win, lin = (json.loads(open(p).read().strip().splitlines()[-1]) for p in sys.argv[1:])
+win, lin = (json.loads(open(p).read()) for p in sys.argv[1:])
 print(f"test-windows: seeded run: frame {win['frame']} scenes {win['scenes']}, "
       f"{len(json.dumps(win))} bytes of dump; audio played {len(win['audio']['played'])}")
 if win != lin:
@@ -96,5 +99,62 @@ colours="$(convert "$WORK/window.png" -format %k info:)"
 say "window shows $colours colours"
 [ "$colours" -gt 20 ] || fail "the window does not draw"
 wineserver -k; sleep 1
+
+# 4. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
+#    verifies it, starts its installer and exits; the installer puts 1.1.1 in place and starts it.
+U="$WORK/update"; mkdir -p "$U/files"
+(cd "$U" && printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > ext.cnf &&
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key \
+    -out ca.crt -days 2 -subj '/CN=Korvanite Test CA' &&
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key \
+    -out server.csr -subj '/CN=127.0.0.1' &&
+  openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt \
+    -days 2 -extfile ext.cnf) >/dev/null 2>&1 || fail "openssl could not make the test certificates"
+minisign -G -W -p "$U/release.pub" -s "$U/release.key" >/dev/null
+cp "out/windows/1.1.1/korvanite-1.1.1-setup.exe" "$U/files/setup.exe"
+minisign -S -s "$U/release.key" -m "$U/files/setup.exe" -x "$U/setup.exe.minisig" -t "korvanite 1.1.1" >/dev/null
+coproc SERVER { exec python3 tests/data/https_test_server.py "$U/server.crt" "$U/server.key" "$U/files"; }
+SERVER_PID=$SERVER_PID
+read -r -t 20 _ port <&"${SERVER[0]}" || fail "the HTTPS server did not start"
+python3 - "$U" "$port" <<'PY'
+import base64, json, sys
+u, port = sys.argv[1], sys.argv[2]
+sig = base64.b64encode(open(f"{u}/setup.exe.minisig", "rb").read()).decode()
+manifest = {"version": "1.1.1", "notes": "Wine check", "pub_date": "2026-01-01T00:00:00Z",
+            "platforms": {"windows-x86_64-nsis": {"url": f"https://127.0.0.1:{port}/files/setup.exe",
+                                                   "signature": sig}}}
+json.dump(manifest, open(f"{u}/files/latest.json", "w"))
+PY
+say "update server on 127.0.0.1:$port serves 1.1.1, signed with minisign"
+
+wine "out/windows/$VERSION/korvanite-$VERSION-setup.exe" /S >/dev/null 2>&1
+wineserver -w
+INSTALLED="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Korvanite"
+[ -f "$INSTALLED/korvanite.exe" ] || fail "the 1.1.0 installer put nothing in $INSTALLED"
+cmp -s "$INSTALLED/korvanite.exe" "$EXE" || fail "the installed program is not the 1.1.0 build"
+say "1.1.0 installed in %LOCALAPPDATA%\\Programs\\Korvanite"
+
+printf 'frames 2\nsettle 60000\ndump\ndump %s\n' "$(winepath -w "$U/after.json")" > "$U/update.txt"
+wine "$(winepath -w "$INSTALLED/korvanite.exe")" --headless --platform Win32 \
+  --script "$(winepath -w "$U/update.txt")" --data-dir "$(winepath -w "$WORK/d-update")" \
+  --update-endpoint "https://127.0.0.1:$port/files/latest.json" \
+  --update-pubkey "$(base64 -w0 "$U/release.pub")" --ca-file "$(winepath -w "$U/ca.crt")" \
+  2>"$U/stderr.txt" | tr -d '\r' > "$U/before.json" || fail "1.1.0 exited with an error: $(cat "$U/stderr.txt")"
+python3 - "$U/before.json" <<'PY' || fail "1.1.0 did not start the installer: $(cat "$U/stderr.txt")"
+import json, sys
+u = json.load(open(sys.argv[1]))["update"]
+print(f"test-windows: 1.1.0 saw {u.get('version')}, state {u.get('state')}, kind {u.get('installerKind')}, "
+      f"command {' '.join(u.get('command') or [])}")
+sys.exit(0 if u.get("state") == "installing" and u.get("installerKind") == "nsis" else 1)
+PY
+wineserver -w   # the installer, then 1.1.1 running the same script
+cmp -s "$INSTALLED/korvanite.exe" "out/windows/1.1.1/korvanite.exe" || fail "1.1.1 is not in place"
+python3 - "$U/after.json" <<'PY' || fail "1.1.1 did not run after the update"
+import json, sys
+u = json.load(open(sys.argv[1]))["update"]
+print(f"test-windows: after the update the program runs {u.get('currentVersion')}, update state {u.get('state')}")
+sys.exit(0 if u.get("currentVersion") == "1.1.1" and u.get("state") == "none" else 1)
+PY
+say "1.1.1 is installed and started by the installer"
 
 say "all Windows checks passed"

@@ -2,7 +2,8 @@
 ; /R start the program when done, /UPDATE installing over an installed version,
 ; /ARGS the rest of the line is passed to the program. /S (NSIS's own) is silent.
 ; makensis -DVERSION=1.1.0 -DEXE=path\korvanite.exe -DICON=path\korvanite.ico -DOUTFILE=setup.exe
-Unicode true
+; The program is 64-bit only, and so is its installer.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
