@@ -17,7 +17,7 @@ mkdir -p "$CACHE/src" "$CACHE/build" "$CACHE/stamps" "$CACHE/logs" "$PREFIX/lib/
 LIBS=(
   "zlib|zlib|1|"
   "libpng|libpng1.6|1|zlib"
-  "freetype|freetype|1|"
+  "freetype|freetype|2|zlib"
   "harfbuzz|harfbuzz|1|"
   "brotli|brotli|1|"
   "sqlite|sqlite3|1|"
@@ -100,8 +100,8 @@ build_libpng() {
     -DZLIB_ROOT="$PREFIX"
 }
 
-build_freetype() {
-  cmake_lib . -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+build_freetype() {  # our zlib, not its own copy (whose symbols would clash with it)
+  cmake_lib . -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$PREFIX" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
@@ -200,3 +200,10 @@ for entry in "${LIBS[@]}"; do
   echo " done in $(( $(date +%s) - start )) s"
   exec {lock}>&-
 done
+
+# curl's CMake leaves the static-library define out of its .pc file; without it the headers
+# ask for the DLL's imports.
+pc="$PREFIX/lib/pkgconfig/libcurl.pc"
+if [ -f "$pc" ] && ! grep -q CURL_STATICLIB "$pc"; then
+  sed -i 's/^Cflags: .*/& -DCURL_STATICLIB/' "$pc"
+fi

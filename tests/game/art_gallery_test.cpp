@@ -16,6 +16,7 @@
 #include "engine/render/png.h"
 #include "engine/render/render_queue.h"
 #include "game/balance/palette.h"
+#include "host/product.h"
 #include "game/render/arena.h"
 #include "game/render/effects.h"
 #include "game/render/enemies.h"
@@ -680,7 +681,7 @@ TEST(Palette, CssColoursAndTextStyles) {
   EXPECT_EQ(t.style().shadow.blur, 14);
   EXPECT_TRUE(t.style().shadow.stroke && t.style().shadow.fill);
   EXPECT_EQ(applyTextShadow(t, TEXT_COLORS.goldShadow).style().shadow.color, 0x2A1A00u);
-  EXPECT_EQ(APP_VERSION, "1.1.0");
+  EXPECT_EQ(product::version(), "1.1.0");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Text styling helpers and the credits block.
 #include "game/balance/palette.h"
+#include "host/product.h"
 
 #include <string>
 
@@ -108,7 +109,7 @@ CreditsBlock createCredits(Scene& scene, const CreditsOptions& options) {
     return t;
   };
   CreditsBlock c;
-  c.versionText = line(APP_VERSION, 20, TEXT_COLORS.hint);
+  c.versionText = line(std::string(product::version()), 20, TEXT_COLORS.hint);
   c.creditBy = line(CREDITS.developedBy, 18, TEXT_COLORS.hint);
   c.creditUrl = line(CREDITS.url, 18, TEXT_COLORS.link);
   return c;

@@ -133,11 +133,6 @@ struct GlowHeadings {
 };
 inline constexpr GlowHeadings GLOW_HEADINGS{};
 
-#ifdef KORV_VERSION
-inline constexpr std::string_view APP_VERSION = KORV_VERSION;
-#else
-inline constexpr std::string_view APP_VERSION = "1.1.0";
-#endif
 
 struct Credits {
   std::string_view developedBy = "Developed by Quillfern";

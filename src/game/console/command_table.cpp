@@ -7,6 +7,7 @@
 #include "game/audio/sound.h"
 #include "game/balance/balance.h"
 #include "game/balance/palette.h"
+#include "host/product.h"
 #include "game/console/cheats.h"
 #include "game/console/commands.h"
 #include "game/scenes/globals.h"
@@ -132,7 +133,7 @@ std::unique_ptr<CommandTable> createCommandRegistry() {
   t.add({"echo", "Print text", "",
          [](const CommandArgs& args, ConsoleContext&) { return CommandReply{joinWords(args)}; }});
   t.add({"version", "Show build version", "", [](const CommandArgs&, ConsoleContext&) {
-           return CommandReply{"Korvanite " + std::string(APP_VERSION)};
+           return CommandReply{"Korvanite " + std::string(product::version())};
          }});
   t.add({"mute", "Mute audio", "", [](const CommandArgs&, ConsoleContext&) {
            Sound.setMuted(true);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/balance/palette.h"
+#include "host/product.h"
 #include "host/host.h"
 #include "host/net/http_client.h"
 #include "host/store/key_value_store.h"
@@ -206,7 +207,7 @@ std::optional<nlohmann::ordered_json> TelemetryClient::buildEnvelope(const char*
   e["ts"] = formatTelemetryTimestamp(now_());
   e["installId"] = *id;
   if (std::string name = getCallsign(); !name.empty()) e["friendlyName"] = name;
-  e["appVersion"] = APP_VERSION;
+  e["appVersion"] = product::version();
   e["platform"] = platform();
   e["build"] = TELEMETRY_BUILD;
   return e;

@@ -44,7 +44,7 @@ UpdateSettings defaultUpdateSettings(std::vector<std::string> programArgs) {
   UpdateSettings s;
   if (*KORV_UPDATE_ENDPOINT) s.endpoints = {KORV_UPDATE_ENDPOINT};
   s.publicKey = KORV_UPDATE_PUBKEY;
-  s.target.currentVersion = product::kVersion;
+  s.target.currentVersion = std::string(product::version());
   s.target.bundleType = product::kInstallerKind;
   s.programArgs = std::move(programArgs);
   std::error_code ec;
