@@ -201,9 +201,10 @@ for entry in "${LIBS[@]}"; do
   exec {lock}>&-
 done
 
-# curl's CMake leaves the static-library define out of its .pc file; without it the headers
-# ask for the DLL's imports.
+# curl's CMake leaves the static-library define out of its .pc file (without it the headers
+# ask for the DLL's imports) and names -lpthread, which is the DLL's import library here.
 pc="$PREFIX/lib/pkgconfig/libcurl.pc"
-if [ -f "$pc" ] && ! grep -q CURL_STATICLIB "$pc"; then
-  sed -i 's/^Cflags: .*/& -DCURL_STATICLIB/' "$pc"
+if [ -f "$pc" ]; then
+  grep -q CURL_STATICLIB "$pc" || sed -i 's/^Cflags: .*/& -DCURL_STATICLIB/' "$pc"
+  sed -i 's/ -lpthread\b//g' "$pc"
 fi

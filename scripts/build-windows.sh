@@ -64,7 +64,7 @@ echo "imports: $(echo $dlls)"
 echo "size: $(stat -c %s "$OUT/korvanite.exe") bytes"
 
 step "installer"
-makensis -V2 -DVERSION="$VERSION" -DEXE="$OUT/korvanite.exe" -DICON="$BUILD/generated/korvanite.ico" \
+makensis -V2 -DVERSION="$VERSION" -DEXE="$OUT/korvanite.exe" -DICON="$ROOT/$BUILD/generated/korvanite.ico" \
   -DOUTFILE="$OUT/korvanite-$VERSION-setup.exe" src/app/windows/korvanite.nsi
 echo "installer: $OUT/korvanite-$VERSION-setup.exe"
 step "done in $(( $(date +%s) - start )) s"
