@@ -63,11 +63,15 @@ sed "s|@SHOT@|$(winepath -w "$WORK/win.png" | sed 's/\\/\\\\/g')|" tests/windows
 sed "s|@SHOT@|$WORK/linux.png|" tests/windows/seeded_run.txt > "$WORK/seeded_linux.txt"
 wine_headless "$WORK/seeded_win.txt" --seed 7 --data-dir "$(winepath -w "$WORK/d-win")" > "$WORK/win.json" \
   || fail "seeded run on Wine: $(cat "$WORK/stderr.txt")"
-"$NATIVE" --headless --script "$WORK/seeded_linux.txt" --seed 7 --data-dir "$WORK/d-linux" > "$WORK/linux.json" 2>/dev/null
+"$NATIVE" --headless --platform Win32 --script "$WORK/seeded_linux.txt" --seed 7 --data-dir "$WORK/d-linux" > "$WORK/linux.json" 2>/dev/null
 ! grep -q "missing" "$WORK/stderr.txt" || fail "assets missing: $(grep missing "$WORK/stderr.txt")"
 python3 - "$WORK/win.json" "$WORK/linux.json" <<'PY' || fail "the dumps differ"
 import json, sys
 win, lin = (json.loads(open(p).read()) for p in sys.argv[1:])
+# The network's answers come in real time: the update and telemetry states are not the run's.
+for d in (win, lin):
+    d.pop("update", None)
+    d.pop("telemetry", None)
 print(f"test-windows: seeded run: frame {win['frame']} scenes {win['scenes']}, "
       f"{len(json.dumps(win))} bytes of dump; audio played {len(win['audio']['played'])}")
 if win != lin:
