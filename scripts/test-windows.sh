@@ -72,6 +72,7 @@ win, lin = (json.loads(open(p).read()) for p in sys.argv[1:])
 for d in (win, lin):
     d.pop("update", None)
     d.pop("telemetry", None)
+    d.get("store", {}).pop("korvanite.telemetry.installId", None)  # drawn from the system's RNG
 print(f"test-windows: seeded run: frame {win['frame']} scenes {win['scenes']}, "
       f"{len(json.dumps(win))} bytes of dump; audio played {len(win['audio']['played'])}")
 if win != lin:
