@@ -7,11 +7,12 @@
 #include "game/play/state_hash.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
+#include "host/product.h"
 
 namespace korv {
 
 std::string replayVersion() {
-  return std::string(APP_VERSION);
+  return std::string(product::version());
 }
 
 StateHash hashRunState(Game& game) {
