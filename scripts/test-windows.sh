@@ -10,6 +10,7 @@ EXE="$ROOT/out/windows/$VERSION/korvanite.exe"
 WORK="$(mktemp -d /tmp/korvanite-wintest.XXXXXX)"
 XVFB_PID=""
 SERVER_PID=""
+CRL_PID=""
 
 say() { echo "test-windows: $*"; }
 fail() { echo "test-windows: FAILED: $*" >&2; exit 1; }
@@ -17,6 +18,7 @@ cleanup() {
   [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  [ -n "$CRL_PID" ] && kill "$CRL_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -37,8 +39,7 @@ export DISPLAY=":$display"
 say "Xvfb on $DISPLAY; making a Wine prefix"
 wineboot -i >/dev/null 2>&1
 wineserver -w
-APPDATA_DIR="$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/com.quillfern.korvanite"
-[ -n "${USER:-}" ] || APPDATA_DIR="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/com.quillfern.korvanite"
+APPDATA_DIR="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/com.quillfern.korvanite"
 
 # wine_headless SCRIPT [ARGS...]: runs the exe headless; stdout without Windows line ends.
 wine_headless() {
@@ -107,14 +108,31 @@ wineserver -k; sleep 1
 
 # 4. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
 #    verifies it, starts its installer and exits; the installer puts 1.1.1 in place and starts it.
-U="$WORK/update"; mkdir -p "$U/files"
-(cd "$U" && printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > ext.cnf &&
+U="$WORK/update"; mkdir -p "$U/files" "$U/crl"
+# Windows checks revocation through the whole chain and matches the host against DNS names
+# only: the test certificate names "localhost" and a CRL distribution point, which a plain
+# HTTP server of our own serves (an empty CRL signed by the test CA).
+python3 -u -m http.server --bind 127.0.0.1 --directory "$U/crl" 0 >"$U/crl.log" 2>&1 &
+CRL_PID=$!
+crl_port=""
+for _ in $(seq 100); do
+  crl_port="$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$U/crl.log")"
+  [ -n "$crl_port" ] && break
+  sleep 0.2
+done
+[ -n "$crl_port" ] || fail "the CRL server did not start: $(cat "$U/crl.log")"
+(cd "$U" && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\ncrlDistributionPoints=URI:http://127.0.0.1:%s/ca.crl\n' "$crl_port" > ext.cnf &&
+  printf '[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\ncrlnumber = crlnumber\ndefault_md = sha256\ndefault_crl_days = 2\n' > ca.cnf &&
+  : > index.txt && echo 01 > crlnumber &&
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key \
     -out ca.crt -days 2 -subj '/CN=Korvanite Test CA' &&
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key \
-    -out server.csr -subj '/CN=127.0.0.1' &&
+    -out server.csr -subj '/CN=localhost' &&
   openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt \
-    -days 2 -extfile ext.cnf) >/dev/null 2>&1 || fail "openssl could not make the test certificates"
+    -days 2 -extfile ext.cnf &&
+  openssl ca -config ca.cnf -gencrl -keyfile ca.key -cert ca.crt -out ca.crl.pem &&
+  openssl crl -in ca.crl.pem -outform DER -out crl/ca.crl) >/dev/null 2>&1 ||
+  fail "openssl could not make the test certificates"
 minisign -G -W -p "$U/release.pub" -s "$U/release.key" >/dev/null
 cp "out/windows/1.1.1/korvanite-1.1.1-setup.exe" "$U/files/setup.exe"
 minisign -S -s "$U/release.key" -m "$U/files/setup.exe" -x "$U/setup.exe.minisig" -t "korvanite 1.1.1" >/dev/null
@@ -126,11 +144,11 @@ import base64, json, sys
 u, port = sys.argv[1], sys.argv[2]
 sig = base64.b64encode(open(f"{u}/setup.exe.minisig", "rb").read()).decode()
 manifest = {"version": "1.1.1", "notes": "Wine check", "pub_date": "2026-01-01T00:00:00Z",
-            "platforms": {"windows-x86_64-nsis": {"url": f"https://127.0.0.1:{port}/files/setup.exe",
+            "platforms": {"windows-x86_64-nsis": {"url": f"https://localhost:{port}/files/setup.exe",
                                                    "signature": sig}}}
 json.dump(manifest, open(f"{u}/files/latest.json", "w"))
 PY
-say "update server on 127.0.0.1:$port serves 1.1.1, signed with minisign"
+say "update server on localhost:$port serves 1.1.1, signed with minisign"
 
 wine "out/windows/$VERSION/korvanite-$VERSION-setup.exe" /S >/dev/null 2>&1
 wineserver -w
@@ -142,7 +160,7 @@ say "1.1.0 installed in %LOCALAPPDATA%\\Programs\\Korvanite"
 printf 'frames 2\nsettle 60000\ndump\ndump %s\n' "$(winepath -w "$U/after.json")" > "$U/update.txt"
 wine "$(winepath -w "$INSTALLED/korvanite.exe")" --headless --platform Win32 \
   --script "$(winepath -w "$U/update.txt")" --data-dir "$(winepath -w "$WORK/d-update")" \
-  --update-endpoint "https://127.0.0.1:$port/files/latest.json" \
+  --update-endpoint "https://localhost:$port/files/latest.json" \
   --update-pubkey "$(base64 -w0 "$U/release.pub")" --ca-file "$(winepath -w "$U/ca.crt")" \
   2>"$U/stderr.txt" | tr -d '\r' > "$U/before.json" || fail "1.1.0 exited with an error: $(cat "$U/stderr.txt")"
 python3 - "$U/before.json" <<'PY' || fail "1.1.0 did not start the installer: $(cat "$U/stderr.txt")"
