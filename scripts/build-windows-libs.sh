@@ -3,6 +3,7 @@
 # packages, into a cache outside the checkout. A library is rebuilt only when its Debian version,
 # its recipe here or a library it depends on changes.
 # Cache: $KORV_WIN_CACHE (default ~/.cache/korvanite-win); libraries land in $KORV_WIN_CACHE/prefix.
+#   scripts/build-windows-libs.sh [--check]   (--check: build nothing; exit 1 unless all are cached)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 CACHE="${KORV_WIN_CACHE:-$HOME/.cache/korvanite-win}"
@@ -11,6 +12,8 @@ JOBS="${KORV_WIN_JOBS:-2}"
 HOST=x86_64-w64-mingw32
 export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
+CHECK_ONLY=0
+[ "${1:-}" = "--check" ] && CHECK_ONLY=1
 mkdir -p "$CACHE/src" "$CACHE/build" "$CACHE/stamps" "$CACHE/logs" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
 
 # name | Debian source package | recipe revision | libraries it builds on
@@ -182,6 +185,7 @@ for entry in "${LIBS[@]}"; do
     exec {lock}>&-
     continue
   fi
+  if [ $CHECK_ONLY = 1 ]; then echo "build-windows-libs: $name is not built for $want"; exit 1; fi
   start=$(date +%s)
   SRCDIR="$CACHE/src/$name"; BUILD="$CACHE/build/$name"; LOG="$CACHE/logs/$name.log"
   rm -rf "$SRCDIR" "$BUILD"; mkdir -p "$SRCDIR"
