@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::cerr << "korvanite: " << error << "\n"
               << "usage: korvanite [--headless] [--size WxH] [--seed N] [--dt MS] "
-                 "[--data-dir DIR] [--platform NAME] [--ca-file PEM] [--telemetry-endpoint URL] "
+                 "[--data-dir DIR] [--platform NAME] [--renderer cpu|gpu] [--ca-file PEM] [--telemetry-endpoint URL] "
                  "[--script FILE|-] [--update-endpoint URL] [--update-pubkey BASE64]\n"
                  "       korvanite [--headless] --replay FILE [--verify]\n"
                  "       korvanite --simulate N [--bot NAME] [--seed S] [--jobs J] [--out DIR]\n";

@@ -58,6 +58,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.dataDir)) return std::nullopt;
     } else if (a == "--platform") {
       if (!value(o.platformName)) return std::nullopt;
+    } else if (a == "--renderer") {
+      if (!value(o.renderer)) return std::nullopt;
+      if (o.renderer != "cpu" && o.renderer != "gpu") {
+        error = "--renderer wants cpu or gpu";
+        return std::nullopt;
+      }
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
     } else if (a == "--telemetry-endpoint") {

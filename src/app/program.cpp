@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/renderer_choice.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "engine/audio/audio_engine.h"
@@ -109,8 +110,12 @@ std::optional<std::string> readScript(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
-  if (headless) return createHeadlessPlatform(options.width, options.height);
+  std::filesystem::path dir =
+      options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
+  RendererChoice renderer = chooseRenderer(options.renderer, dir, headless);
+  if (headless) return createHeadlessPlatform(options.width, options.height, renderer);
   WindowSettings ws;
+  ws.renderer = renderer;
   ws.width = options.width, ws.height = options.height, ws.background = kBackground;
   ws.title = product::kName;
   std::string error;
@@ -156,6 +161,7 @@ Program::Program(const Options& options, Platform& platform, bool headless, bool
   };
   game->postTick.push_back([this](double) { http->poll(); });
   addCoreDump(dump, *game, *audio, store.get(), *prompt);
+  addRendererDump(dump, *game);
 
   // Once the installer runs the program exits through the normal teardown (store, audio).
   updater = std::make_unique<Updater>(*http, updateSettings(options), [this] { game->requestQuit(); });

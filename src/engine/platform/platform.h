@@ -10,6 +10,11 @@
 namespace korv {
 
 struct InputEvent;
+class GpuCanvas;
+
+/// Which path draws the frames: the GPU when the machine has real graphics hardware, or
+/// one of them forced.
+enum class RendererChoice { Auto, Cpu, Gpu };
 
 /// Window-level happenings of one poll.
 struct PlatformEvents {
@@ -23,6 +28,7 @@ struct WindowSettings {
   std::string title = "Korvanite";
   int width = 1280, height = 720;  ///< inner size in logical px
   uint32_t background = 0x03050A;
+  RendererChoice renderer = RendererChoice::Auto;
 };
 
 class Platform {
@@ -36,6 +42,8 @@ class Platform {
   /// Device pixels per logical px (2 on a high-DPI screen).
   virtual float pixelRatio() const { return 1; }
   virtual void present(const Image& frame) {}
+  /// The GPU drawing path when frames go through it (nullptr: frames are present()ed images).
+  virtual GpuCanvas* gpu() { return nullptr; }
   virtual void setFullscreen(bool on) = 0;
   virtual bool isFullscreen() const = 0;
   virtual void setHandCursor(bool hand) {}
@@ -53,7 +61,10 @@ class Platform {
 
 /// Opens the window; on failure returns nullptr and sets `error`.
 std::unique_ptr<Platform> createSdlPlatform(const WindowSettings& settings, std::string& error);
-/// No window: a fixed view size and a clock that only the caller advances.
-std::unique_ptr<Platform> createHeadlessPlatform(int width, int height);
+/// No window: a fixed view size and a clock that only the caller advances. With
+/// RendererChoice::Gpu frames are drawn through the GPU path in a hidden window (falling
+/// back to the software path, with a warning, when there is none).
+std::unique_ptr<Platform> createHeadlessPlatform(int width, int height,
+                                                 RendererChoice renderer = RendererChoice::Cpu);
 
 }  // namespace korv

@@ -1,6 +1,10 @@
 // Headless backend: no window, no device. The view size changes only through resize(), the
-// clock only through the frames the runner steps, and present() does nothing.
+// clock only through the frames the runner steps, and present() does nothing. Frames may
+// go through the GPU path in a hidden window.
+#include <cstdio>
+
 #include "engine/input/input_event.h"
+#include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
 
 namespace korv {
@@ -8,7 +12,9 @@ namespace {
 
 class HeadlessPlatform : public Platform {
  public:
-  HeadlessPlatform(int w, int h) : width_(w), height_(h) {}
+  HeadlessPlatform(int w, int h, std::unique_ptr<GpuCanvas> canvas)
+      : width_(w), height_(h), canvas_(std::move(canvas)) {}
+  GpuCanvas* gpu() override { return canvas_.get(); }
   void pollEvents(std::vector<InputEvent>& out, PlatformEvents& events) override {
     events.resized = resized_;
     resized_ = false;
@@ -32,12 +38,19 @@ class HeadlessPlatform : public Platform {
   int screenW_ = 1920, screenH_ = 1080;
   bool fullscreen_ = false, resized_ = false;
   std::vector<InputEvent> queued_;
+  std::unique_ptr<GpuCanvas> canvas_;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> createHeadlessPlatform(int width, int height) {
-  return std::make_unique<HeadlessPlatform>(width, height);
+std::unique_ptr<Platform> createHeadlessPlatform(int width, int height, RendererChoice renderer) {
+  std::unique_ptr<GpuCanvas> canvas;
+  if (renderer == RendererChoice::Gpu) {
+    std::string error;
+    canvas = GpuCanvas::createHidden(error);
+    if (!canvas) std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
+  }
+  return std::make_unique<HeadlessPlatform>(width, height, std::move(canvas));
 }
 
 }  // namespace korv

@@ -1,6 +1,7 @@
-// Windowed backend on SDL2: one resizable high-DPI window. The engine draws frames on the CPU,
-// so they are copied straight into the window's surface (shared memory on X11) — no GPU upload.
-// Frames are paced to the display's refresh rate, since a surface has no vsync.
+// Windowed backend on SDL2: one resizable high-DPI window. Frames drawn on the CPU are copied
+// straight into the window's surface (shared memory on X11) — no GPU upload — and paced to
+// the display's refresh rate, since a surface has no vsync. On the GPU path the window
+// belongs to the GpuCanvas instead, which presents with vsync.
 #include <SDL.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "engine/input/input_event.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
 
 namespace korv {
@@ -17,6 +19,7 @@ namespace {
 class SdlPlatform : public Platform {
  public:
   ~SdlPlatform() override {
+    canvas_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (handCursor_) SDL_FreeCursor(handCursor_);
     if (arrowCursor_) SDL_FreeCursor(arrowCursor_);
@@ -47,20 +50,26 @@ class SdlPlatform : public Platform {
       error = std::string("cannot create the window: ") + SDL_GetError();
       return false;
     }
-    // X11 can take the frame straight through shared memory; SDL's default would route it
-    // through a GL texture, which on a machine without a GPU costs more than drawing it.
-    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) {
-      error = std::string("cannot draw into the window: ") + SDL_GetError();
-      return false;
+    if (!openCanvas(s.renderer)) {
+      // X11 can take the frame straight through shared memory; SDL's default would route it
+      // through a GL texture, which on a machine without a GPU costs more than drawing it.
+      if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (!surface) {
+        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        return false;
+      }
+      // Paint the background before the first frame so no other colour ever shows.
+      SDL_FillRect(surface, nullptr,
+                   SDL_MapRGB(surface->format, (s.background >> 16) & 0xFF,
+                              (s.background >> 8) & 0xFF, s.background & 0xFF));
     }
-    // Paint the background before the first frame so no other colour ever shows.
-    SDL_FillRect(surface, nullptr,
-                 SDL_MapRGB(surface->format, (s.background >> 16) & 0xFF,
-                            (s.background >> 8) & 0xFF, s.background & 0xFF));
     SDL_ShowWindow(window_);
-    SDL_UpdateWindowSurface(window_);
+    if (canvas_) {
+      canvas_->fill(s.background);
+    } else {
+      SDL_UpdateWindowSurface(window_);
+    }
     SDL_RaiseWindow(window_);
     SDL_StartTextInput();
     handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
@@ -69,10 +78,27 @@ class SdlPlatform : public Platform {
     return true;
   }
 
+  // The GPU path when chosen and available; false leaves the window to the software path.
+  bool openCanvas(RendererChoice choice) {
+    std::string device;
+    if (choice == RendererChoice::Cpu ||
+        (choice == RendererChoice::Auto && !GpuCanvas::hardwareAvailable(device))) {
+      return false;
+    }
+    std::string error;
+    canvas_ = GpuCanvas::create(window_, error);
+    if (!canvas_) std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
+    return canvas_ != nullptr;
+  }
+
+  GpuCanvas* gpu() override { return canvas_.get(); }
+
   void pollEvents(std::vector<InputEvent>& out, PlatformEvents& events) override {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
       if (ev.type == SDL_QUIT) events.quit = true;
+      if (canvas_ && (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET))
+        canvas_->lost(ev.type == SDL_RENDER_DEVICE_RESET);
       if (ev.type == SDL_WINDOWEVENT) {
         auto we = ev.window.event;
         if (we == SDL_WINDOWEVENT_SIZE_CHANGED || we == SDL_WINDOWEVENT_RESIZED)
@@ -162,6 +188,7 @@ class SdlPlatform : public Platform {
 
  private:
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<GpuCanvas> canvas_;
   SDL_Cursor *handCursor_ = nullptr, *arrowCursor_ = nullptr;
   double lastPresent_ = 0;
   bool hand_ = false;

@@ -122,6 +122,13 @@ struct RenderQueue::Impl {
   std::vector<Vec2> points;
   std::vector<uint32_t> contourEnds;  // absolute indices into points
   std::vector<ImageDraw> images;
+  // Clip changes for consume(): from item `at` on, `on` with the rectangle (device px).
+  struct ClipChange {
+    size_t at;
+    bool on;
+    int x0, y0, x1, y1;
+  };
+  std::vector<ClipChange> clipChanges;
 
   // Static-prefix cache: the last flushed frame's items, and the pixels after its first
   // snapItems items (valid while every flushed frame starts with those same items).
@@ -430,6 +437,7 @@ void RenderQueue::begin(int width, int height, Rgb clearColor) {
   q.points.clear();
   q.contourEnds.clear();
   q.images.clear();
+  q.clipChanges.clear();
 }
 
 void RenderQueue::fillPolygons(std::span<const Vec2> points, std::span<const uint32_t> contourEnds,
@@ -496,10 +504,12 @@ void RenderQueue::setClip(int x, int y, int w, int h) {
   q.clipY0 = y;
   q.clipX1 = x + std::max(0, w);
   q.clipY1 = y + std::max(0, h);
+  q.clipChanges.push_back({q.items.size(), true, q.clipX0, q.clipY0, q.clipX1, q.clipY1});
 }
 
 void RenderQueue::clearClip() {
   impl_->clipped = false;
+  impl_->clipChanges.push_back({impl_->items.size(), false, 0, 0, 0, 0});
 }
 
 void RenderQueue::flush(Image& target) {
@@ -509,6 +519,7 @@ void RenderQueue::flush(Image& target) {
     target.height = q.height;
     target.pixels.resize(size_t(q.width) * q.height);
   }
+  target.touch();
   if (q.width == 0 || q.height == 0) return;
   q.planSnapshot();
   q.binItems();
@@ -517,6 +528,60 @@ void RenderQueue::flush(Image& target) {
   q.pool->run(&Impl::work, &q);
   q.target = nullptr;
   q.flushed = true;
+}
+
+size_t RenderQueue::unchangedPrefix() const {
+  return impl_->staticPrefix();
+}
+
+void RenderQueue::consume(const std::function<void(const DrawCommand&)>& draw) {
+  Impl& q = *impl_;
+  if (q.staticPrefix() < q.snapItems) q.snapItems = 0;  // flush's snapshot no longer matches
+  DrawCommand cmd;
+  cmd.points = q.points;
+  cmd.ends = q.contourEnds;
+  size_t clip = 0;
+  for (size_t i = 0; i < q.items.size(); ++i) {
+    for (; clip < q.clipChanges.size() && q.clipChanges[clip].at <= i; ++clip) {
+      const Impl::ClipChange& c = q.clipChanges[clip];
+      cmd.clipped = c.on;
+      cmd.clipX0 = c.x0, cmd.clipY0 = c.y0, cmd.clipX1 = c.x1, cmd.clipY1 = c.y1;
+    }
+    const Item& it = q.items[i];
+    cmd.x0 = it.x0, cmd.y0 = it.y0, cmd.x1 = it.x1, cmd.y1 = it.y1;
+    cmd.color = it.color;
+    if (it.isImage) {
+      const ImageDraw& d = q.images[it.image];
+      cmd.kind = DrawCommand::Kind::Image;
+      cmd.image = d.image;
+      cmd.m = d.m;
+      cmd.alpha = d.alpha;
+    } else if (it.isCircle) {
+      cmd.kind = DrawCommand::Kind::Circle;
+      cmd.centre = {it.circle.cx, it.circle.cy};
+      cmd.outer = it.circle.outer;
+      cmd.inner = it.circle.inner;
+    } else {
+      cmd.kind = DrawCommand::Kind::Fill;
+      cmd.first = it.pointBegin;
+      cmd.ends = std::span<const uint32_t>(q.contourEnds).subspan(
+          it.contourBegin, it.contourEnd - it.contourBegin);
+    }
+    draw(cmd);
+  }
+  q.flushed = true;
+}
+
+int RenderQueue::width() const {
+  return impl_->width;
+}
+
+int RenderQueue::height() const {
+  return impl_->height;
+}
+
+uint32_t RenderQueue::clearColor() const {
+  return impl_->clear;
 }
 
 int RenderQueue::threadCount() const {

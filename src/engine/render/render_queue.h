@@ -3,6 +3,7 @@
 // horizontal bands that run on a worker pool, and is the only place pixels are touched.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -10,6 +11,25 @@
 #include "engine/render/image.h"
 
 namespace korv {
+
+/// One recorded command as another backend reads it (see RenderQueue::consume).
+struct DrawCommand {
+  enum class Kind : uint8_t { Fill, Circle, Image };
+  Kind kind = Kind::Fill;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< device box it may touch, clip applied, exclusive
+  bool clipped = false;                ///< a clip rectangle applies (clipX0.. below)
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  ///< device px, exclusive ends
+  uint32_t color = 0;                  ///< premultiplied ARGB (fills and circles)
+  /// Fill: contour c runs from ends[c-1] (or `first`) to ends[c], indices into `points`.
+  std::span<const Vec2> points;
+  std::span<const uint32_t> ends;
+  uint32_t first = 0;
+  Vec2 centre;                ///< circle centre, device px
+  float outer = 0, inner = -1;  ///< circle radii, device px (inner < 0: a disc)
+  const Image* image = nullptr;  ///< image draws: the image, its transform and alpha
+  Affine m;
+  float alpha = 1;
+};
 
 class RenderQueue {
  public:
@@ -48,6 +68,15 @@ class RenderQueue {
 
   /// Rasterises every command of the frame into `target` (resized to the frame's size).
   void flush(Image& target);
+
+  /// How many leading commands equal the previous drawn frame's (a static background).
+  size_t unchangedPrefix() const;
+  /// Hands every command of the frame to `draw` in order, in place of flush().
+  void consume(const std::function<void(const DrawCommand&)>& draw);
+  /// The frame begin() started: size in device pixels and the opaque clear colour (ARGB).
+  int width() const;
+  int height() const;
+  uint32_t clearColor() const;
 
   /// Number of worker threads used by flush (1 = only the calling thread).
   int threadCount() const;

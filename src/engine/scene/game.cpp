@@ -8,6 +8,7 @@
 #include "engine/display/pointer_event.h"
 #include "engine/input/input_event.h"
 #include "engine/input/input_system.h"
+#include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_queue.h"
 #include "engine/scene/camera.h"
@@ -144,8 +145,21 @@ void Game::render() {
   queue_->begin(w, h, config_.backgroundColor);
   scenes_->render(*queue_, Affine::scale(ratio, ratio));
   overlay_.render(*queue_, Affine::scale(ratio, ratio), 1.0f);
+  if (GpuCanvas* gpu = platform_.gpu()) {
+    gpu->draw(*queue_);
+    frameOnGpu_ = true;
+    return;
+  }
   queue_->flush(frame_);
+  frameOnGpu_ = false;
   platform_.present(frame_);
+}
+
+const Image& Game::frame() {
+  if (frameOnGpu_) {
+    if (GpuCanvas* gpu = platform_.gpu(); gpu && gpu->read(frame_)) frameOnGpu_ = false;
+  }
+  return frame_;
 }
 
 }  // namespace korv

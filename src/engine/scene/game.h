@@ -70,7 +70,8 @@ class Game {
   /// Draws the running scenes into the frame image and presents it.
   void render();
 
-  const Image& frame() const { return frame_; }
+  /// The last drawn frame (read back from the GPU when it drew it).
+  const Image& frame();
   double timeMs() const { return timeMs_; }
   uint64_t frameCount() const { return frameCount_; }
   bool quitRequested() const { return quit_; }
@@ -105,6 +106,7 @@ class Game {
   Loader::LoadFn audioLoader_;
   DisplayList overlay_;
   Image frame_;
+  bool frameOnGpu_ = false;  // the last frame is on the GPU, not yet in frame_
   double timeMs_ = 0, lastNow_ = -1, typicalDelta_ = 1000.0 / 60;
   uint64_t frameCount_ = 0;
   bool quit_ = false;

@@ -1,0 +1,480 @@
+// GpuCanvas: walks the recorded frame once, appending fills and circles to one mesh that is
+// drawn in as few SDL_RenderGeometry calls as the textures and clips allow. Images become
+// textures cached by their content stamp (text, shadows and glows are rebuilt only when
+// their text object re-renders); fills the mesh cannot draw exactly are covered on the CPU
+// into small masks, cached by their shape. The frame's unchanged leading commands (the
+// static background) are drawn once into a texture that later frames start from.
+// Everything blends premultiplied, as the software renderer does.
+#include "engine/platform/gpu_canvas.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gpu_mesh.h"
+#include "engine/render/image.h"
+#include "engine/render/raster.h"
+#include "engine/render/render_queue.h"
+
+#ifdef _WIN32
+#include <d3d11.h>
+#include <dxgi.h>
+#include <windows.h>
+#endif
+
+static_assert(sizeof(korv::GpuVertex) == sizeof(SDL_Vertex), "vertex layout");
+
+namespace korv {
+namespace {
+
+constexpr uint64_t kKeepUnusedFrames = 90;  // cached textures not drawn for this long go
+
+bool containsNoCase(std::string_view text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return it != text.end();
+}
+
+#ifdef _WIN32
+// The adapter behind SDL's Direct3D 11 renderer.
+std::string d3d11Adapter(SDL_Renderer* renderer) {
+  ID3D11Device* device = SDL_RenderGetD3D11Device(renderer);
+  if (!device) return {};
+  std::string name;
+  IDXGIDevice* dxgi = nullptr;
+  if (SUCCEEDED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi)))) {
+    IDXGIAdapter* adapter = nullptr;
+    DXGI_ADAPTER_DESC desc;
+    if (SUCCEEDED(dxgi->GetAdapter(&adapter)) && SUCCEEDED(adapter->GetDesc(&desc))) {
+      char buf[256] = {};
+      WideCharToMultiByte(CP_UTF8, 0, desc.Description, -1, buf, sizeof buf - 1, nullptr, nullptr);
+      name = buf;
+      // The basic render driver's ids, whatever its description's language.
+      if (desc.VendorId == 0x1414 && desc.DeviceId == 0x8C) name = "Microsoft Basic Render Driver";
+    }
+    if (adapter) adapter->Release();
+    dxgi->Release();
+  }
+  device->Release();
+  return name;
+}
+#endif
+
+// The device behind a renderer: the GL renderer string, the D3D adapter, or SDL's name.
+std::string deviceOf(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer, &info);
+  std::string name = info.name ? info.name : "";
+  if (name.rfind("opengl", 0) == 0 && SDL_GL_GetCurrentContext()) {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* gl = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (gl) return reinterpret_cast<const char*>(gl);
+  }
+#ifdef _WIN32
+  if (name == "direct3d11") {
+    std::string adapter = d3d11Adapter(renderer);
+    if (!adapter.empty()) return adapter;
+  }
+#endif
+  if (!(info.flags & SDL_RENDERER_ACCELERATED)) return "software";
+  return name;
+}
+
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+  // The vsync hint, when set (benchmarks set 0), overrides the flag.
+  return SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+}
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+
+struct Cached {
+  SDL_Texture* texture = nullptr;
+  uint64_t lastUsed = 0;
+};
+
+}  // namespace
+
+bool isSoftwareRasteriser(std::string_view deviceName) {
+  for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software",
+                           "microsoft basic render", "lavapipe"}) {
+    if (containsNoCase(deviceName, word)) return true;
+  }
+  return deviceName.empty();
+}
+
+struct GpuCanvas::Impl {
+  SDL_Window* ownWindow = nullptr;  // a hidden window of its own, with SDL video
+  SDL_Renderer* renderer = nullptr;
+  std::string device;
+  SDL_BlendMode premultiplied = SDL_BLENDMODE_NONE;
+  SDL_Texture* frame = nullptr;
+  SDL_Texture* background = nullptr;
+  int width = 0, height = 0;
+  size_t backgroundItems = 0;  // 0: no background texture
+  uint32_t backgroundClear = 0;
+  std::unordered_map<uint64_t, Cached> images;  // by Image::stamp
+  std::unordered_map<uint64_t, Cached> masks;   // by shape
+  uint64_t frameNo = 0;
+
+  // Per frame.
+  GpuMesh mesh;
+  size_t index = 0;
+  size_t useBackground = 0, takeBackground = 0;
+  bool clipped = false;
+  SDL_Rect clip{};
+  std::vector<uint32_t> upload;
+  Image maskImage;
+  raster::Coverage coverage;
+  std::vector<Vec2> maskPoints;
+
+  ~Impl() {
+    dropTextures();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (ownWindow) {
+      SDL_DestroyWindow(ownWindow);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+  }
+
+  void dropTextures() {
+    for (auto* cache : {&images, &masks}) {
+      for (auto& [key, c] : *cache) SDL_DestroyTexture(c.texture);
+      cache->clear();
+    }
+    for (SDL_Texture** t : {&frame, &background}) {
+      if (*t) SDL_DestroyTexture(*t);
+      *t = nullptr;
+    }
+    backgroundItems = 0;
+    width = height = 0;
+  }
+
+  bool prepareTargets(int w, int h);
+  void planBackground(const RenderQueue& queue);
+  void clearTarget(uint32_t argb);
+  void flushMesh();
+  void setClip(const DrawCommand& c);
+  void command(const DrawCommand& c);
+  void fill(const DrawCommand& c);
+  void drawTexture(SDL_Texture* t, const Vec2 corners[4], float u0, float v0, float u1, float v1,
+                   uint32_t color);
+  SDL_Texture* imageTexture(const Image& image);
+  SDL_Texture* maskTexture(const DrawCommand& c, int w, int h);
+  SDL_Texture* makeTexture(int w, int h, const uint32_t* pixels, SDL_ScaleMode scale);
+  void evict();
+};
+
+bool GpuCanvas::Impl::prepareTargets(int w, int h) {
+  if (frame && width == w && height == h) return true;
+  for (SDL_Texture** t : {&frame, &background}) {
+    if (*t) SDL_DestroyTexture(*t);
+    *t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!*t) return false;
+    SDL_SetTextureBlendMode(*t, SDL_BLENDMODE_NONE);
+  }
+  width = w, height = h;
+  backgroundItems = 0;
+  return true;
+}
+
+// As the software renderer's snapshot: start from the background texture when the frame
+// still begins with the commands it holds, and redraw it when more of them stayed.
+void GpuCanvas::Impl::planBackground(const RenderQueue& queue) {
+  size_t prefix = queue.unchangedPrefix();
+  bool fits = backgroundClear == queue.clearColor();
+  useBackground = backgroundItems && fits && backgroundItems <= prefix ? backgroundItems : 0;
+  takeBackground = prefix > useBackground ? prefix : 0;
+  if (takeBackground) useBackground = 0;  // redrawn from the start
+  backgroundItems = takeBackground ? takeBackground : useBackground;
+  backgroundClear = queue.clearColor();
+  SDL_SetRenderTarget(renderer, takeBackground ? background : frame);
+  if (useBackground && !takeBackground) {
+    SDL_RenderCopy(renderer, background, nullptr, nullptr);
+  } else {
+    clearTarget(queue.clearColor());
+  }
+}
+
+void GpuCanvas::Impl::clearTarget(uint32_t argb) {
+  SDL_SetRenderDrawColor(renderer, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, 0xFF);
+  SDL_RenderClear(renderer);
+}
+
+void GpuCanvas::Impl::flushMesh() {
+  if (mesh.empty()) return;
+  SDL_RenderGeometry(renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
+                     int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()));
+  mesh.clear();
+}
+
+void GpuCanvas::Impl::setClip(const DrawCommand& c) {
+  SDL_Rect r{c.clipX0, c.clipY0, std::max(0, c.clipX1 - c.clipX0),
+             std::max(0, c.clipY1 - c.clipY0)};
+  if (c.clipped == clipped && (!clipped || std::memcmp(&r, &clip, sizeof r) == 0)) return;
+  flushMesh();
+  clipped = c.clipped;
+  clip = r;
+  SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+}
+
+void GpuCanvas::Impl::command(const DrawCommand& c) {
+  size_t i = index++;
+  if (i < useBackground) return;  // already in the background texture
+  if (takeBackground && i == takeBackground) {
+    // The background is complete: keep it, and draw the rest of the frame over a copy.
+    flushMesh();
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderTarget(renderer, frame);
+    SDL_RenderCopy(renderer, background, nullptr, nullptr);
+    if (clipped) SDL_RenderSetClipRect(renderer, &clip);
+  }
+  setClip(c);
+  switch (c.kind) {
+    case DrawCommand::Kind::Circle:
+      mesh.fillCircle(c.centre, c.outer, c.inner, c.color);
+      break;
+    case DrawCommand::Kind::Fill:
+      fill(c);
+      break;
+    case DrawCommand::Kind::Image: {
+      SDL_Texture* t = imageTexture(*c.image);
+      if (!t) break;
+      float w = float(c.image->width), h = float(c.image->height);
+      // The texture has a transparent border texel all round, as the software renderer
+      // samples outside the image: the filtered edge fades the same way.
+      Vec2 corners[4] = {c.m.apply({-1, -1}), c.m.apply({w + 1, -1}), c.m.apply({w + 1, h + 1}),
+                         c.m.apply({-1, h + 1})};
+      uint32_t a = uint32_t(std::clamp(c.alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+      drawTexture(t, corners, 0, 0, 1, 1, a * 0x01010101u);
+      break;
+    }
+  }
+}
+
+// A fill: one simple contour or a stroke's band goes into the mesh; opaque pieces each go
+// in when every one of them can (they may overlap, which opaque colour hides); anything
+// else is covered on the CPU.
+void GpuCanvas::Impl::fill(const DrawCommand& c) {
+  size_t contours = c.ends.size(), vertices = mesh.vertices.size(), indices = mesh.indices.size();
+  auto contour = [&](size_t k) {
+    uint32_t start = k == 0 ? c.first : c.ends[k - 1];
+    return c.points.subspan(start, c.ends[k] - start);
+  };
+  bool done = false;
+  if (contours == 1) {
+    done = mesh.fillContour(contour(0), c.color);
+  } else if (contours == 2 && contour(0).size() == contour(1).size()) {
+    done = mesh.fillBand(contour(0), contour(1), c.color);
+  }
+  if (!done && contours > 1 && (c.color >> 24) == 255) {
+    done = true;
+    for (size_t k = 0; k < contours && done; ++k) done = mesh.fillContour(contour(k), c.color);
+  }
+  if (done) return;
+  mesh.vertices.resize(vertices);
+  mesh.indices.resize(indices);
+  int w = c.x1 - c.x0, h = c.y1 - c.y0;
+  if (SDL_Texture* t = maskTexture(c, w, h)) {
+    Vec2 corners[4] = {{float(c.x0), float(c.y0)},
+                       {float(c.x1), float(c.y0)},
+                       {float(c.x1), float(c.y1)},
+                       {float(c.x0), float(c.y1)}};
+    drawTexture(t, corners, 0, 0, 1, 1, c.color);
+  }
+}
+
+void GpuCanvas::Impl::drawTexture(SDL_Texture* t, const Vec2 corners[4], float u0, float v0,
+                                  float u1, float v1, uint32_t color) {
+  flushMesh();
+  mesh.quad(corners, u0, v0, u1, v1, color);
+  SDL_RenderGeometry(renderer, t, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
+                     int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()));
+  mesh.clear();
+}
+
+SDL_Texture* GpuCanvas::Impl::makeTexture(int w, int h, const uint32_t* pixels,
+                                          SDL_ScaleMode scale) {
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, pixels, w * 4);
+  SDL_SetTextureBlendMode(t, premultiplied);
+  SDL_SetTextureScaleMode(t, scale);
+  return t;
+}
+
+SDL_Texture* GpuCanvas::Impl::imageTexture(const Image& image) {
+  Cached& c = images[image.stamp];
+  c.lastUsed = frameNo;
+  if (c.texture) return c.texture;
+  int w = image.width + 2, h = image.height + 2;
+  upload.assign(size_t(w) * h, 0);
+  for (int y = 0; y < image.height; ++y)
+    std::copy(image.row(y), image.row(y) + image.width, upload.data() + size_t(y + 1) * w + 1);
+  c.texture = makeTexture(w, h, upload.data(), SDL_ScaleModeLinear);
+  return c.texture;
+}
+
+// The fill's coverage over its device box as a white mask, cached by the shape's points
+// relative to the box (a shape that only moved by whole pixels reuses its mask).
+SDL_Texture* GpuCanvas::Impl::maskTexture(const DrawCommand& c, int w, int h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  Vec2 origin{float(c.x0), float(c.y0)};
+  uint32_t start = c.first, last = c.ends.back();
+  uint64_t key = mix(mix(0x6d61736bull, uint64_t(w) << 32 | uint32_t(h)), c.ends.size());
+  maskPoints.clear();
+  for (uint32_t i = start; i < last; ++i) {
+    Vec2 p = c.points[i] - origin;
+    maskPoints.push_back(p);
+    uint64_t bits;
+    std::memcpy(&bits, &p, sizeof bits);
+    key = mix(key, bits);
+  }
+  for (uint32_t e : c.ends) key = mix(key, e - start);
+  Cached& cached = masks[key];
+  cached.lastUsed = frameNo;
+  if (cached.texture) return cached.texture;
+  maskImage = Image(w, h, 0);
+  coverage.begin(0, 0, w, h);
+  uint32_t from = 0;
+  for (uint32_t e : c.ends) {
+    uint32_t end = e - start;
+    for (uint32_t i = from; i < end && end - from >= 2; ++i)
+      coverage.addEdge(maskPoints[i == from ? end - 1 : i - 1], maskPoints[i]);
+    from = end;
+  }
+  coverage.fill(maskImage, 0xFFFFFFFFu);
+  cached.texture = makeTexture(w, h, maskImage.pixels.data(), SDL_ScaleModeNearest);
+  return cached.texture;
+}
+
+void GpuCanvas::Impl::evict() {
+  for (auto* cache : {&images, &masks}) {
+    for (auto it = cache->begin(); it != cache->end();) {
+      if (it->second.lastUsed + kKeepUnusedFrames < frameNo || !it->second.texture) {
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        it = cache->erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+GpuCanvas::GpuCanvas(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GpuCanvas::~GpuCanvas() = default;
+
+std::unique_ptr<GpuCanvas> GpuCanvas::create(SDL_Window* window, std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  impl->renderer = makeRenderer(window);
+  if (!impl->renderer) {
+    error = std::string("no accelerated renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  impl->device = deviceOf(impl->renderer);
+  impl->premultiplied = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  if (SDL_SetRenderDrawBlendMode(impl->renderer, impl->premultiplied) != 0) {
+    error = std::string("the renderer cannot blend premultiplied colour: ") + SDL_GetError();
+    return nullptr;
+  }
+  return std::unique_ptr<GpuCanvas>(new GpuCanvas(std::move(impl)));
+}
+
+std::unique_ptr<GpuCanvas> GpuCanvas::createHidden(std::string& error) {
+  // No display needed: SDL's offscreen driver renders through EGL (SDL_VIDEODRIVER wins).
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no video: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  std::unique_ptr<GpuCanvas> canvas = window ? create(window, error) : nullptr;
+  if (!window) error = std::string("no hidden window: ") + SDL_GetError();
+  if (!canvas) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  canvas->impl_->ownWindow = window;
+  return canvas;
+}
+
+bool GpuCanvas::hardwareAvailable(std::string& device) {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!probe) return false;
+  SDL_Renderer* renderer = makeRenderer(probe);
+  device = renderer ? deviceOf(renderer) : "";
+  if (renderer) SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(probe);
+  return renderer && !isSoftwareRasteriser(device);
+}
+
+const std::string& GpuCanvas::deviceName() const {
+  return impl_->device;
+}
+
+void GpuCanvas::draw(RenderQueue& queue) {
+  Impl& g = *impl_;
+  ++g.frameNo;
+  if (queue.width() <= 0 || queue.height() <= 0) return;
+  if (!g.prepareTargets(queue.width(), queue.height())) return;
+  g.planBackground(queue);
+  g.index = 0;
+  g.clipped = false;
+  SDL_RenderSetClipRect(g.renderer, nullptr);
+  queue.consume([&g](const DrawCommand& c) { g.command(c); });
+  g.flushMesh();
+  SDL_RenderSetClipRect(g.renderer, nullptr);
+  if (g.takeBackground && g.index <= g.takeBackground) {
+    // Every command was background: the frame is a copy of it.
+    SDL_SetRenderTarget(g.renderer, g.frame);
+    SDL_RenderCopy(g.renderer, g.background, nullptr, nullptr);
+  }
+  g.evict();
+  if (g.ownWindow) return;
+  SDL_SetRenderTarget(g.renderer, nullptr);
+  SDL_RenderCopy(g.renderer, g.frame, nullptr, nullptr);
+  SDL_RenderPresent(g.renderer);
+}
+
+void GpuCanvas::fill(uint32_t rgb) {
+  SDL_SetRenderTarget(impl_->renderer, nullptr);
+  impl_->clearTarget(rgb);
+  SDL_RenderPresent(impl_->renderer);
+}
+
+bool GpuCanvas::read(Image& out) {
+  Impl& g = *impl_;
+  if (!g.frame) return false;
+  out.width = g.width, out.height = g.height;
+  out.pixels.resize(size_t(g.width) * g.height);
+  out.touch();
+  SDL_SetRenderTarget(g.renderer, g.frame);
+  bool ok = SDL_RenderReadPixels(g.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+                                 g.width * 4) == 0;
+  SDL_SetRenderTarget(g.renderer, nullptr);
+  return ok;
+}
+
+void GpuCanvas::lost(bool device) {
+  if (device) {
+    impl_->dropTextures();
+  } else {
+    impl_->backgroundItems = 0;  // the targets' pixels are gone; the next frame redraws
+  }
+}
+
+}  // namespace korv

@@ -1,0 +1,51 @@
+// GpuCanvas: the GPU drawing path. Draws the frame a RenderQueue recorded through SDL's own
+// renderer (Direct3D 11 on Windows, OpenGL on Linux) into a target texture, then shows it in
+// the window. The software renderer stays the reference for its pixels.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct SDL_Window;
+
+namespace korv {
+
+class RenderQueue;
+struct Image;
+
+/// True for a device name that is a software rasteriser behind a GPU interface
+/// (llvmpipe, softpipe, SwiftShader, the Microsoft basic render driver, ...).
+bool isSoftwareRasteriser(std::string_view deviceName);
+
+class GpuCanvas {
+ public:
+  /// An accelerated SDL renderer for `window`; nullptr and `error` when SDL has none.
+  static std::unique_ptr<GpuCanvas> create(SDL_Window* window, std::string& error);
+  /// The same in a hidden window of its own (headless runs); needs no display.
+  static std::unique_ptr<GpuCanvas> createHidden(std::string& error);
+  /// Whether SDL offers a renderer backed by real graphics hardware (tried on a hidden
+  /// window of its own); `device` gets the device's name.
+  static bool hardwareAvailable(std::string& device);
+  ~GpuCanvas();
+  GpuCanvas(const GpuCanvas&) = delete;
+  GpuCanvas& operator=(const GpuCanvas&) = delete;
+
+  /// The device behind the renderer, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
+  const std::string& deviceName() const;
+
+  /// Draws the recorded frame and presents it (unless the window is a hidden one of its own).
+  void draw(RenderQueue& queue);
+  /// Shows a plain 0xRRGGBB colour in the window (before the first frame).
+  void fill(uint32_t rgb);
+  /// Reads back the last drawn frame (opaque premultiplied ARGB); false on failure.
+  bool read(Image& out);
+  /// SDL lost the render targets' contents, or (`device`) every texture: rebuild them.
+  void lost(bool device);
+
+ private:
+  struct Impl;
+  explicit GpuCanvas(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace korv

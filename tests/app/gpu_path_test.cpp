@@ -1,0 +1,75 @@
+// The GPU drawing path against the software renderer on the real program: each screen is
+// drawn both ways from the same seeded script (the GPU one in a hidden window on whatever
+// GL the machine has, Mesa's llvmpipe here) and must match within a small mean difference,
+// with the differences only along edges.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/render/png.h"
+#include "support/frame_compare.h"
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using korv::test::ProgramRun;
+
+struct Screen {
+  const char* name;
+  std::string script;  // ends where the screenshot is taken
+};
+
+const std::string kPlay = korv::test::kStartRun + "frames 60\n";
+
+const Screen kScreens[] = {
+    {"loading", "frames 1\n"},
+    {"title", "frames 40\n"},
+    {"options", "frames 40\nkey press ArrowLeft\nframes 1\nkey press Enter\nframes 40\n"},
+    {"read", "frames 40\nkey press ArrowRight\nframes 1\nkey press Enter\nframes 40\n"},
+    {"play", kPlay},
+    {"pause", kPlay + "key press Escape\nframes 30\n"},
+    {"console", kPlay + "key press Backquote\nframes 20\n"},
+    // Late in a run: high level, a crowd of every enemy, walls, a zipper, cores and buffs.
+    {"late", kPlay +
+                 "test elapsed 540000\ntest score 123456\ntest wallstock 3\ntest wall 2 1\n"
+                 "test zipper -2 1\ntest core multishot 500 300\ntest buff all 8000\n"
+                 "test enemy chaser 300 200\ntest enemy brute 900 500\ntest enemy dasher 400 500\n"
+                 "test enemy zigzag 800 200\ntest enemy tank 1000 300\nframes 90\n"},
+    {"results", kPlay + "test hp 1\nms 25000\n"},
+};
+
+// The screenshot of `screen` drawn by `renderer`, and the dumped renderer name.
+std::string shoot(const Screen& screen, const std::string& renderer, const fs::path& png,
+                  std::string& reported) {
+  ProgramRun r = korv::test::runProgram(screen.script + "screenshot " + png.string() + "\ndump\n",
+                                        "--seed 5 --renderer " + renderer);
+  if (r.code != 0 || r.dumps.empty()) return "exit " + std::to_string(r.code) + ": " + r.err;
+  reported = r.dumps.back()["view"]["renderer"];
+  return {};
+}
+
+}  // namespace
+
+TEST(GpuPath, EveryScreenMatchesTheSoftwareRenderer) {
+  fs::path dir = korv::test::freshTempDir("gpu-path");
+  for (const Screen& s : kScreens) {
+    SCOPED_TRACE(s.name);
+    fs::path cpuPng = dir / (std::string(s.name) + "-cpu.png");
+    fs::path gpuPng = dir / (std::string(s.name) + "-gpu.png");
+    std::string cpuName, gpuName;
+    ASSERT_EQ(shoot(s, "cpu", cpuPng, cpuName), "");
+    ASSERT_EQ(shoot(s, "gpu", gpuPng, gpuName), "");
+    EXPECT_EQ(cpuName, "cpu");
+    ASSERT_EQ(gpuName, "gpu") << "no GPU path in a hidden window";
+    auto cpu = korv::readPng(cpuPng.string()), gpu = korv::readPng(gpuPng.string());
+    ASSERT_TRUE(cpu && gpu);
+    korv::test::FrameDiff d = korv::test::compareFrames(*cpu, *gpu);
+    ASSERT_TRUE(d.sameSize);
+    for (double m : d.mean) EXPECT_LE(m, 2.0) << korv::test::describe(d);
+    EXPECT_EQ(d.offEdge, 0) << korv::test::describe(d);
+    std::printf("%-8s %s\n", s.name, korv::test::describe(d).c_str());
+  }
+}
