@@ -4,6 +4,11 @@
 // frame-time statistics and the simulation's check values.
 //
 //   anchor_scene [--window] [--threads N] [--screenshot FILE.png] [--frames N]
+//                [--renderer cpu|gpu]
+//
+// cpu_ms is the median CPU time a frame costs the game: every thread of the process on the
+// software path; on the GPU path the game thread's recording and submitting, without the
+// time spent inside the GL driver (a GPU's driver work; under llvmpipe it is the rasteriser).
 //
 // --frames N runs N frames without warm-up (for profilers); the check values then differ.
 #include <SDL.h>
@@ -26,6 +31,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
 #include "engine/display/graphics.h"
+#include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
 #include "engine/render/png.h"
 #include "engine/scene/game.h"
@@ -373,6 +379,12 @@ double msSinceProcessStart() {
   return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startS) * 1000;
 }
 
+double cpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1000 + t.tv_nsec * 1e-6;
+}
+
 double nowMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -380,7 +392,7 @@ double nowMs() {
 }
 
 int run(int argc, char** argv) {
-  bool window = false;
+  bool window = false, gpu = false;
   std::string screenshot;
   int warmup = 120, measured = 600;
   for (int i = 1; i < argc; ++i) {
@@ -392,12 +404,16 @@ int run(int argc, char** argv) {
     } else if (a == "--frames" && i + 1 < argc) {
       warmup = 0;
       measured = std::max(2, std::atoi(argv[++i]));
+    } else if (a == "--renderer" && i + 1 < argc && (argv[i + 1] == std::string("cpu") ||
+                                                      argv[i + 1] == std::string("gpu"))) {
+      gpu = argv[++i] == std::string("gpu");
     } else if (a == "--screenshot" && i + 1 < argc) {
       screenshot = argv[++i];
     } else {
       std::fprintf(
           stderr,
-          "usage: anchor_scene [--window] [--threads N] [--screenshot FILE] [--frames N]\n");
+          "usage: anchor_scene [--window] [--threads N] [--screenshot FILE] [--frames N] "
+          "[--renderer cpu|gpu]\n");
       return 2;
     }
   }
@@ -406,6 +422,7 @@ int run(int argc, char** argv) {
     setenv("SDL_RENDER_VSYNC", "0", 1);  // no frame pacing: measure the frame, not the display
     WindowSettings ws;
     ws.width = kWidth, ws.height = kHeight, ws.background = 0x000000;
+    ws.renderer = gpu ? RendererChoice::Gpu : RendererChoice::Cpu;
     std::string error;
     platform = createSdlPlatform(ws, error);
     if (!platform) {
@@ -413,7 +430,11 @@ int run(int argc, char** argv) {
       return 1;
     }
   } else {
-    platform = createHeadlessPlatform(kWidth, kHeight);
+    platform = createHeadlessPlatform(kWidth, kHeight, gpu ? RendererChoice::Gpu : RendererChoice::Cpu);
+  }
+  if (gpu && !platform->gpu()) {
+    std::fprintf(stderr, "anchor_scene: no GPU path here\n");
+    return 1;
   }
   auto audio = AudioEngine::createHeadless();
   FontLibrary fonts;
@@ -424,17 +445,21 @@ int run(int argc, char** argv) {
   auto* scene = static_cast<AnchorScene*>(game.scenes().add(std::make_unique<AnchorScene>(), true));
   game.scenes().applyPending();
 
-  std::vector<double> times;
+  std::vector<double> times, cpuTimes;
   times.reserve(measured);
+  cpuTimes.reserve(measured);
+  clockid_t cpuClock = gpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
   double startMs = 0, measuredStart = 0;
   for (int f = 0; f < warmup + measured; ++f) {
     if (f == warmup) measuredStart = nowMs();
-    double t0 = nowMs();
+    double t0 = nowMs(), c0 = cpuMs(cpuClock);
     game.tick(kDT);
+    double c1 = cpuMs(cpuClock);
+    if (gpu) c1 -= platform->gpu()->stats().driverMs;
     // The window's pixels exist once present() returns (the X11 surface update syncs).
     double t1 = nowMs();
     if (f == 0) startMs = msSinceProcessStart();
-    if (f >= warmup) times.push_back(t1 - t0);
+    if (f >= warmup) times.push_back(t1 - t0), cpuTimes.push_back(c1 - c0);
   }
   double total = nowMs() - measuredStart;
   if (scene->sim.steps != warmup + measured) {
@@ -446,20 +471,36 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "anchor_scene: cannot write %s\n", screenshot.c_str());
     return 1;
   }
-  std::string renderer = window ? std::string("software-sdl-window/") + SDL_GetCurrentVideoDriver()
-                                 : "software-headless";
+  std::string renderer = std::string(gpu ? "gpu" : "software") +
+                         (window ? std::string("-sdl-window/") + SDL_GetCurrentVideoDriver()
+                                 : std::string("-headless"));
+  std::string note;
+  if (gpu) {
+    renderer += "/" + platform->gpu()->deviceName();
+    const GpuFrameStats& st = platform->gpu()->stats();
+    note = ",\"gpu_batches\":" + std::to_string(st.geometryCalls) +
+           ",\"mesh_fills\":" + std::to_string(st.meshFills) +
+           ",\"mask_fills\":" + std::to_string(st.maskFills) +
+           ",\"mask_uploads\":" + std::to_string(st.maskUploads);
+  }
+  if (gpu && isSoftwareRasteriser(platform->gpu()->deviceName()))
+    note += ",\"note\":\"a software GL rasteriser: the frame times are not a GPU's\"";
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
+  std::sort(cpuTimes.begin(), cpuTimes.end());
+  auto median = [&](const std::vector<double>& v) {
+    return (v[size_t(measured / 2 - 1)] + v[size_t(measured / 2)]) / 2;
+  };
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   std::printf(
       "{\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"max_ms\":%.3f,\"fps\":%.1f,"
       "\"start_ms\":%.1f,\"hits_total\":%lld,\"checksum\":%.3f,\"peak_rss_mb\":%.1f,"
-      "\"renderer\":\"%s\"}\n",
-      measured, (sorted[size_t(measured / 2 - 1)] + sorted[size_t(measured / 2)]) / 2,
+      "\"renderer\":\"%s\",\"cpu_ms\":%.3f%s}\n",
+      measured, median(sorted),
       sorted[size_t(measured * 95 / 100 - 1)], sorted.back(), measured / (total / 1000), startMs,
       (long long)scene->sim.hitsTotal, scene->sim.checksum(), ru.ru_maxrss / 1024.0,
-      renderer.c_str());
+      renderer.c_str(), median(cpuTimes), note.c_str());
   return 0;
 }
 

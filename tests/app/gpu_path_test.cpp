@@ -53,23 +53,52 @@ std::string shoot(const Screen& screen, const std::string& renderer, const fs::p
 
 }  // namespace
 
-TEST(GpuPath, EveryScreenMatchesTheSoftwareRenderer) {
-  fs::path dir = korv::test::freshTempDir("gpu-path");
-  for (const Screen& s : kScreens) {
-    SCOPED_TRACE(s.name);
-    fs::path cpuPng = dir / (std::string(s.name) + "-cpu.png");
-    fs::path gpuPng = dir / (std::string(s.name) + "-gpu.png");
-    std::string cpuName, gpuName;
-    ASSERT_EQ(shoot(s, "cpu", cpuPng, cpuName), "");
-    ASSERT_EQ(shoot(s, "gpu", gpuPng, gpuName), "");
-    EXPECT_EQ(cpuName, "cpu");
-    ASSERT_EQ(gpuName, "gpu") << "no GPU path in a hidden window";
-    auto cpu = korv::readPng(cpuPng.string()), gpu = korv::readPng(gpuPng.string());
-    ASSERT_TRUE(cpu && gpu);
-    korv::test::FrameDiff d = korv::test::compareFrames(*cpu, *gpu);
-    ASSERT_TRUE(d.sameSize);
-    for (double m : d.mean) EXPECT_LE(m, 2.0) << korv::test::describe(d);
-    EXPECT_EQ(d.offEdge, 0) << korv::test::describe(d);
-    std::printf("%-8s %s\n", s.name, korv::test::describe(d).c_str());
+void expectMatch(const korv::Image& cpu, const korv::Image& gpu) {
+  korv::test::FrameDiff d = korv::test::compareFrames(cpu, gpu);
+  ASSERT_TRUE(d.sameSize);
+  for (double m : d.mean) EXPECT_LE(m, 2.0) << korv::test::describe(d);
+  EXPECT_EQ(d.offEdge, 0) << korv::test::describe(d);
+  std::printf("%s\n", korv::test::describe(d).c_str());
+}
+
+class GpuScreen : public testing::TestWithParam<Screen> {};
+
+TEST_P(GpuScreen, MatchesTheSoftwareRenderer) {
+  const Screen& s = GetParam();
+  fs::path dir = korv::test::freshTempDir(std::string("gpu-") + s.name);
+  fs::path cpuPng = dir / "cpu.png", gpuPng = dir / "gpu.png";
+  std::string cpuName, gpuName;
+  ASSERT_EQ(shoot(s, "cpu", cpuPng, cpuName), "");
+  ASSERT_EQ(shoot(s, "gpu", gpuPng, gpuName), "");
+  EXPECT_EQ(cpuName, "cpu");
+  ASSERT_EQ(gpuName, "gpu") << "no GPU path in a hidden window";
+  auto cpu = korv::readPng(cpuPng.string()), gpu = korv::readPng(gpuPng.string());
+  ASSERT_TRUE(cpu && gpu);
+  expectMatch(*cpu, *gpu);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, GpuScreen, testing::ValuesIn(kScreens),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                           return std::string(info.param.name);
+                         });
+
+int anchorSceneMain(int argc, char** argv);  // bench/anchor_scene.cpp
+
+// The benchmark's worst-case arena frame (500 haloed enemies, shots, bursts) both ways.
+TEST(GpuAnchorScene, MatchesTheSoftwareRenderer) {
+  fs::path dir = korv::test::freshTempDir("gpu-anchor");
+  for (const char* renderer : {"cpu", "gpu"}) {
+    std::string png = (dir / (std::string(renderer) + ".png")).string();
+    std::vector<std::string> args = {"anchor_scene", "--frames", "4", "--renderer", renderer,
+                                     "--screenshot", png};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    int code = anchorSceneMain(int(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << renderer;
   }
+  auto cpu = korv::readPng((dir / "cpu.png").string()), gpu = korv::readPng((dir / "gpu.png").string());
+  ASSERT_TRUE(cpu && gpu);
+  expectMatch(*cpu, *gpu);
 }

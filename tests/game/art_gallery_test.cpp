@@ -14,6 +14,7 @@
 #include "engine/display/text_object.h"
 #include "engine/render/image.h"
 #include "engine/render/png.h"
+#include "engine/platform/gpu_canvas.h"
 #include "engine/render/render_queue.h"
 #include "game/balance/palette.h"
 #include "host/product.h"
@@ -25,6 +26,7 @@
 #include "game/render/ship.h"
 #include "game/render/shots.h"
 #include "game/render/walls_zippers.h"
+#include "support/frame_compare.h"
 
 namespace korv {
 namespace {
@@ -151,8 +153,20 @@ class ArtGallery : public testing::Test {
     image_ = new Image();
     q.flush(*image_);
     ASSERT_TRUE(writePng(*image_, std::string(KORV_BINARY_DIR) + "/gallery.png"));
+    // The same recorded frame through the GPU path, in a hidden window.
+    std::string error;
+    if (auto canvas = GpuCanvas::createHidden(error)) {
+      canvas->draw(q);
+      gpuImage_ = new Image();
+      if (!canvas->read(*gpuImage_)) gpuError_ = "cannot read the GPU frame back";
+    } else {
+      gpuError_ = error;
+    }
   }
-  static void TearDownTestSuite() { delete image_; }
+  static void TearDownTestSuite() {
+    delete image_;
+    delete gpuImage_;
+  }
 
   static const Cell& cell(const std::string& name) {
     for (const Cell& c : cells_)
@@ -172,6 +186,8 @@ class ArtGallery : public testing::Test {
   }
   static inline std::vector<Cell> cells_;
   static inline Image* image_ = nullptr;
+  static inline Image* gpuImage_ = nullptr;  // the gallery drawn by the GPU path
+  static inline std::string gpuError_;
 };
 
 using Items = std::vector<std::pair<std::string, std::function<void(Graphics&)>>>;
@@ -399,6 +415,17 @@ std::vector<Cell> ArtGallery::buildCells() {
 
 Rect inner(const Cell& c) {
   return c.area;
+}
+
+// Every cell through the GPU path (clipped, as the cells are) matches the software renderer.
+TEST_F(ArtGallery, GpuPathDrawsTheSameGallery) {
+  ASSERT_TRUE(gpuImage_) << gpuError_;
+  ASSERT_TRUE(writePng(*gpuImage_, std::string(KORV_BINARY_DIR) + "/gallery-gpu.png"));
+  test::FrameDiff d = test::compareFrames(*image_, *gpuImage_);
+  ASSERT_TRUE(d.sameSize);
+  for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+  EXPECT_EQ(d.offEdge, 0) << test::describe(d);
+  std::printf("%s\n", test::describe(d).c_str());
 }
 
 TEST_F(ArtGallery, ArenaFloorGridAndBracketsFollowHitPoints) {

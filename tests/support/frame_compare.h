@@ -24,7 +24,10 @@ inline int channel(uint32_t p, int c) {
   return int((p >> (16 - 8 * c)) & 0xFF);
 }
 
-/// An edge pixel: within two pixels of a contrast step in the reference (`a`) or `b`.
+/// A step between neighbouring pixels this large (any channel) makes an edge, faint lines too.
+inline constexpr int kEdgeStep = 10;
+
+/// An edge pixel: within two pixels of a contrast step in either frame.
 inline bool nearEdge(const Image& a, const Image& b, int x, int y) {
   for (const Image* img : {&a, &b}) {
     uint32_t centre = img->at(x, y);
@@ -33,7 +36,7 @@ inline bool nearEdge(const Image& a, const Image& b, int x, int y) {
         int nx = std::clamp(x + dx, 0, img->width - 1), ny = std::clamp(y + dy, 0, img->height - 1);
         uint32_t p = img->at(nx, ny);
         for (int c = 0; c < 3; ++c)
-          if (std::abs(channel(p, c) - channel(centre, c)) > 24) return true;
+          if (std::abs(channel(p, c) - channel(centre, c)) > kEdgeStep) return true;
       }
   }
   return false;

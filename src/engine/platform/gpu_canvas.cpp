@@ -25,6 +25,8 @@
 #include <d3d11.h>
 #include <dxgi.h>
 #include <windows.h>
+#else
+#include <time.h>
 #endif
 
 static_assert(sizeof(korv::GpuVertex) == sizeof(SDL_Vertex), "vertex layout");
@@ -93,6 +95,27 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
 }
 
+double threadCpuMs() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](FILETIME f) { return (uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return double(ticks(kernel) + ticks(user)) / 1e4;  // 100 ns ticks
+#else
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000 + double(t.tv_nsec) * 1e-6;
+#endif
+}
+
+// Adds the thread's CPU time until the end of the scope to `total`.
+struct DriverTime {
+  explicit DriverTime(double& total) : total_(total), start_(threadCpuMs()) {}
+  ~DriverTime() { total_ += threadCpuMs() - start_; }
+  double& total_;
+  double start_;
+};
+
 uint64_t mix(uint64_t h, uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h * 0xFF51AFD7ED558CCDull;
@@ -128,6 +151,7 @@ struct GpuCanvas::Impl {
   uint64_t frameNo = 0;
 
   // Per frame.
+  GpuFrameStats stats;
   GpuMesh mesh;
   size_t index = 0;
   size_t useBackground = 0, takeBackground = 0;
@@ -198,6 +222,8 @@ void GpuCanvas::Impl::planBackground(const RenderQueue& queue) {
   if (takeBackground) useBackground = 0;  // redrawn from the start
   backgroundItems = takeBackground ? takeBackground : useBackground;
   backgroundClear = queue.clearColor();
+  stats.backgroundReused = useBackground > 0;
+  DriverTime t(stats.driverMs);
   SDL_SetRenderTarget(renderer, takeBackground ? background : frame);
   if (useBackground && !takeBackground) {
     SDL_RenderCopy(renderer, background, nullptr, nullptr);
@@ -213,6 +239,7 @@ void GpuCanvas::Impl::clearTarget(uint32_t argb) {
 
 void GpuCanvas::Impl::flushMesh() {
   if (mesh.empty()) return;
+  ++stats.geometryCalls;
   SDL_RenderGeometry(renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
                      int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()));
   mesh.clear();
@@ -234,6 +261,7 @@ void GpuCanvas::Impl::command(const DrawCommand& c) {
   if (takeBackground && i == takeBackground) {
     // The background is complete: keep it, and draw the rest of the frame over a copy.
     flushMesh();
+    DriverTime t(stats.driverMs);
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderTarget(renderer, frame);
     SDL_RenderCopy(renderer, background, nullptr, nullptr);
@@ -242,6 +270,7 @@ void GpuCanvas::Impl::command(const DrawCommand& c) {
   setClip(c);
   switch (c.kind) {
     case DrawCommand::Kind::Circle:
+      ++stats.meshFills;
       mesh.fillCircle(c.centre, c.outer, c.inner, c.color);
       break;
     case DrawCommand::Kind::Fill:
@@ -281,7 +310,11 @@ void GpuCanvas::Impl::fill(const DrawCommand& c) {
     done = true;
     for (size_t k = 0; k < contours && done; ++k) done = mesh.fillContour(contour(k), c.color);
   }
-  if (done) return;
+  if (done) {
+    ++stats.meshFills;
+    return;
+  }
+  ++stats.maskFills;
   mesh.vertices.resize(vertices);
   mesh.indices.resize(indices);
   int w = c.x1 - c.x0, h = c.y1 - c.y0;
@@ -297,6 +330,7 @@ void GpuCanvas::Impl::fill(const DrawCommand& c) {
 void GpuCanvas::Impl::drawTexture(SDL_Texture* t, const Vec2 corners[4], float u0, float v0,
                                   float u1, float v1, uint32_t color) {
   flushMesh();
+  ++stats.geometryCalls;
   mesh.quad(corners, u0, v0, u1, v1, color);
   SDL_RenderGeometry(renderer, t, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
                      int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()));
@@ -305,6 +339,7 @@ void GpuCanvas::Impl::drawTexture(SDL_Texture* t, const Vec2 corners[4], float u
 
 SDL_Texture* GpuCanvas::Impl::makeTexture(int w, int h, const uint32_t* pixels,
                                           SDL_ScaleMode scale) {
+  DriverTime time(stats.driverMs);
   SDL_Texture* t =
       SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!t) return nullptr;
@@ -318,6 +353,7 @@ SDL_Texture* GpuCanvas::Impl::imageTexture(const Image& image) {
   Cached& c = images[image.stamp];
   c.lastUsed = frameNo;
   if (c.texture) return c.texture;
+  ++stats.imageUploads;
   int w = image.width + 2, h = image.height + 2;
   upload.assign(size_t(w) * h, 0);
   for (int y = 0; y < image.height; ++y)
@@ -345,6 +381,7 @@ SDL_Texture* GpuCanvas::Impl::maskTexture(const DrawCommand& c, int w, int h) {
   Cached& cached = masks[key];
   cached.lastUsed = frameNo;
   if (cached.texture) return cached.texture;
+  ++stats.maskUploads;
   maskImage = Image(w, h, 0);
   coverage.begin(0, 0, w, h);
   uint32_t from = 0;
@@ -422,6 +459,10 @@ bool GpuCanvas::hardwareAvailable(std::string& device) {
   return renderer && !isSoftwareRasteriser(device);
 }
 
+const GpuFrameStats& GpuCanvas::stats() const {
+  return impl_->stats;
+}
+
 const std::string& GpuCanvas::deviceName() const {
   return impl_->device;
 }
@@ -429,8 +470,12 @@ const std::string& GpuCanvas::deviceName() const {
 void GpuCanvas::draw(RenderQueue& queue) {
   Impl& g = *impl_;
   ++g.frameNo;
+  g.stats = {};
   if (queue.width() <= 0 || queue.height() <= 0) return;
-  if (!g.prepareTargets(queue.width(), queue.height())) return;
+  {
+    DriverTime t(g.stats.driverMs);
+    if (!g.prepareTargets(queue.width(), queue.height())) return;
+  }
   g.planBackground(queue);
   g.index = 0;
   g.clipped = false;
@@ -440,13 +485,15 @@ void GpuCanvas::draw(RenderQueue& queue) {
   SDL_RenderSetClipRect(g.renderer, nullptr);
   if (g.takeBackground && g.index <= g.takeBackground) {
     // Every command was background: the frame is a copy of it.
+    DriverTime t(g.stats.driverMs);
     SDL_SetRenderTarget(g.renderer, g.frame);
     SDL_RenderCopy(g.renderer, g.background, nullptr, nullptr);
   }
   g.evict();
-  if (g.ownWindow) return;
+  // A hidden window shows nothing, but presenting is what ends the driver's frame.
+  DriverTime t(g.stats.driverMs);
   SDL_SetRenderTarget(g.renderer, nullptr);
-  SDL_RenderCopy(g.renderer, g.frame, nullptr, nullptr);
+  if (!g.ownWindow) SDL_RenderCopy(g.renderer, g.frame, nullptr, nullptr);
   SDL_RenderPresent(g.renderer);
 }
 

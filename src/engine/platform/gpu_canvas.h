@@ -17,6 +17,19 @@ struct Image;
 /// (llvmpipe, softpipe, SwiftShader, the Microsoft basic render driver, ...).
 bool isSoftwareRasteriser(std::string_view deviceName);
 
+/// What the last drawn frame cost: calls into SDL and work done on the CPU.
+struct GpuFrameStats {
+  int geometryCalls = 0;  ///< SDL_RenderGeometry calls (batches)
+  int meshFills = 0;      ///< fills and circles that went into the meshes
+  int maskFills = 0;      ///< fills drawn through a coverage mask
+  int maskUploads = 0;    ///< masks rasterised and uploaded (not in the cache)
+  int imageUploads = 0;   ///< images uploaded (not in the cache)
+  bool backgroundReused = false;  ///< started from the static background texture
+  /// CPU time of the calling thread inside the driver (SDL handing batches, uploads and the
+  /// present to it), ms: work a GPU's driver does, not the game's recording and submitting.
+  double driverMs = 0;
+};
+
 class GpuCanvas {
  public:
   /// An accelerated SDL renderer for `window`; nullptr and `error` when SDL has none.
@@ -33,6 +46,7 @@ class GpuCanvas {
   /// The device behind the renderer, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
   const std::string& deviceName() const;
 
+  const GpuFrameStats& stats() const;
   /// Draws the recorded frame and presents it (unless the window is a hidden one of its own).
   void draw(RenderQueue& queue);
   /// Shows a plain 0xRRGGBB colour in the window (before the first frame).

@@ -12,7 +12,7 @@
 namespace korv {
 namespace {
 
-constexpr float kMaxMiter = 4;        // fringe corners reach at most this far (px)
+constexpr float kMaxMiter = 2;  // a fringe corner moves at most this far per px (sharp tips)
 constexpr size_t kMaxEarPoints = 256;  // ear clipping is quadratic
 constexpr size_t kMaxCaliperPoints = 256;
 
