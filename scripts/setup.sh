@@ -11,6 +11,7 @@ PACKAGES=(
   libbrotli-dev libzip-dev libmpg123-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev minisign
   xvfb xauth
+  libgl1-mesa-dri libegl1 libegl-mesa0  # Mesa's software GL: the GPU path's tests
 )
 
 missing=()

@@ -1,0 +1,94 @@
+// The GPU path's choice of device, its caches and its recovery from a lost device, drawn in
+// a hidden window on whatever GL the machine has (Mesa's llvmpipe here).
+#include "engine/platform/gpu_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/render/image.h"
+#include "engine/render/render_queue.h"
+#include "support/frame_compare.h"
+
+namespace korv {
+namespace {
+
+TEST(GpuChoice, SoftwareRasterisersBehindGpuNamesCountAsNone) {
+  struct Case {
+    const char* device;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Google SwiftShader", true},
+      {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
+      {"Microsoft Basic Render Driver", true},
+      {"software", true},
+      {"", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isSoftwareRasteriser(c.device), c.software) << c.device;
+
+  // The probe's verdict follows the device it found (none here but Mesa's software GL).
+  std::string device, error;
+  auto video = GpuCanvas::createHidden(error);  // keeps SDL's video up for the probe
+  ASSERT_TRUE(video) << error;
+  EXPECT_EQ(GpuCanvas::hardwareAvailable(device), !isSoftwareRasteriser(device)) << device;
+  EXPECT_EQ(device, video->deviceName());
+}
+
+// A frame with a static background, a text-like image and a shape that moves each frame.
+void record(RenderQueue& q, const Image& label, float x) {
+  q.begin(200, 120, 0x03050A);
+  const Vec2 floor[4] = {{10, 10}, {190, 10}, {190, 110}, {10, 110}};
+  const uint32_t end = 4;
+  q.fillPolygons(floor, std::span(&end, 1), 0x0A101C, 1);
+  q.fillRing({100, 60}, 40, 38, 0x152038, 0.8f);
+  q.drawImage(label, Affine::translate(20.5f, 30.25f), 0.9f);
+  q.fillCircle({x, 80}, 12.3f, 0xFF3B6B, 0.7f);
+}
+
+TEST(GpuCanvasCache, ReusesTexturesAndTheBackgroundAndRebuildsAfterALostDevice) {
+  std::string error;
+  auto canvas = GpuCanvas::createHidden(error);
+  ASSERT_TRUE(canvas) << error;
+  Image label(40, 12, 0);
+  for (int y = 2; y < 10; ++y)
+    for (int x = 3; x < 37; ++x) label.pixels[size_t(y) * 40 + x] = 0xCC33CC33u;  // premultiplied
+  RenderQueue q;
+  auto drawAndCompare = [&](float x) {
+    record(q, label, x);
+    canvas->draw(q);
+    Image gpu, cpu;
+    EXPECT_TRUE(canvas->read(gpu));
+    q.flush(cpu);
+    test::FrameDiff d = test::compareFrames(cpu, gpu);
+    EXPECT_TRUE(d.sameSize);
+    for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+    EXPECT_EQ(d.offEdge, 0) << test::describe(d);
+    return canvas->stats();
+  };
+  GpuFrameStats first = drawAndCompare(50);
+  EXPECT_EQ(first.imageUploads, 1);
+  EXPECT_FALSE(first.backgroundReused);
+  drawAndCompare(60);  // the unchanged start becomes the background here
+  GpuFrameStats third = drawAndCompare(70);
+  EXPECT_EQ(third.imageUploads, 0) << "an unchanged image keeps its texture";
+  EXPECT_TRUE(third.backgroundReused);
+  EXPECT_EQ(third.maskFills, 0) << "a ring, a rectangle and a disc are meshes";
+
+  label.pixels[5 * 40 + 5] = 0xFFFFFFFFu;
+  label.touch();
+  EXPECT_EQ(drawAndCompare(80).imageUploads, 1) << "changed pixels, new texture";
+
+  canvas->lost(true);
+  GpuFrameStats after = drawAndCompare(90);
+  EXPECT_EQ(after.imageUploads, 1) << "textures are rebuilt after a lost device";
+  EXPECT_FALSE(after.backgroundReused);
+}
+
+}  // namespace
+}  // namespace korv
