@@ -22,6 +22,10 @@ struct Screen {
   std::string script;  // ends where the screenshot is taken
 };
 
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << s.name;
+}
+
 const std::string kPlay = korv::test::kStartRun + "frames 60\n";
 
 const Screen kScreens[] = {

@@ -81,13 +81,19 @@ class SdlPlatform : public Platform {
   // The GPU path when chosen and available; false leaves the window to the software path.
   bool openCanvas(RendererChoice choice) {
     std::string device;
-    if (choice == RendererChoice::Cpu ||
-        (choice == RendererChoice::Auto && !GpuCanvas::hardwareAvailable(device))) {
+    if (choice == RendererChoice::Cpu) return false;
+    if (choice == RendererChoice::Auto && !GpuCanvas::hardwareAvailable(device)) {
+      std::fprintf(stderr, "korvanite: drawing on the CPU (no graphics hardware: %s)\n",
+                   device.empty() ? "no accelerated renderer" : device.c_str());
       return false;
     }
     std::string error;
     canvas_ = GpuCanvas::create(window_, error);
-    if (!canvas_) std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
+    if (canvas_) {
+      std::fprintf(stderr, "korvanite: drawing on the GPU (%s)\n", canvas_->deviceName().c_str());
+    } else {
+      std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
+    }
     return canvas_ != nullptr;
   }
 
