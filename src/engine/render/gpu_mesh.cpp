@@ -157,9 +157,13 @@ bool insetHolds(std::span<const Vec2> p, std::span<const Vec2> m, std::span<cons
 }  // namespace
 
 int GpuMesh::vertex(Vec2 p, uint32_t color, float coverage) {
-  float f = std::clamp(coverage, 0.0f, 1.0f);
-  auto ch = [&](int shift) { return uint8_t(float((color >> shift) & 0xFF) * f + 0.5f); };
-  vertices.push_back({p.x, p.y, ch(16), ch(8), ch(0), ch(24), 0, 0});
+  if (coverage < 1) {  // most vertices are at full coverage or none
+    float f = std::max(coverage, 0.0f);
+    auto ch = [&](int shift) { return uint32_t(float((color >> shift) & 0xFF) * f + 0.5f) << shift; };
+    color = f > 0 ? ch(24) | ch(16) | ch(8) | ch(0) : 0;
+  }
+  vertices.push_back({p.x, p.y, uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color),
+                      uint8_t(color >> 24), 0, 0});
   return int(vertices.size()) - 1;
 }
 
