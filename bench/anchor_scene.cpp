@@ -3,8 +3,14 @@
 // engine's own Scene/Graphics API, headless or in an SDL window. Prints one JSON line with
 // frame-time statistics and the simulation's check values.
 //
-//   anchor_scene [--window] [--threads N] [--screenshot FILE.png] [--frames N]
-//                [--renderer cpu|gpu]
+//   anchor_scene [--window] [--size WxH] [--pixel-ratio R] [--threads N] [--screenshot FILE.png]
+//                [--frames N] [--renderer cpu|gpu]
+//
+// --size sets the view in logical px (default 1280x720) and --pixel-ratio the device pixels per
+// logical px (1 or 2). As in play, the arena is the view: the floor is inset 24 px from each
+// edge and the hex grid covers it, while ships, enemies and shots keep their size in logical px.
+// The simulation always runs on the 1280x720 floor and its positions map linearly onto the
+// view's floor, so hits_total and checksum are the same at every size and ratio.
 //
 // cpu_ms is the median CPU time a frame costs the game: every thread of the process on the
 // software path; on the GPU path the game thread's recording and submitting, without the
@@ -26,8 +32,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
 #include "engine/display/graphics.h"
@@ -42,7 +50,7 @@
 namespace korv {
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kWidth = 1280, kHeight = 720;  // the simulation's view
 constexpr double kDT = 16.667;  // ms per step, whatever the real frame delta is
 constexpr double kPiD = 3.14159265358979323846;
 constexpr double kShipX = 640, kShipY = 360;
@@ -207,9 +215,19 @@ P along(P p, double s, double ux, double uy) {
   return {p.x + s * ux, p.y + s * uy};
 }
 
+// Where the simulation's floor lands on a view of w x h logical px (the floor inset 24 px).
+struct ViewMap {
+  double w = kWidth, h = kHeight;
+  P at(double x, double y) const {
+    if (w == kWidth && h == kHeight) return {x, y};  // the reference's own coordinates
+    return {kMinX + (x - kMinX) * (w - 2 * kMinX) / kFloorW,
+            kMinY + (y - kMinY) * (h - 2 * kMinY) / kFloorH};
+  }
+};
+
 class AnchorScene : public Scene {
  public:
-  AnchorScene() : Scene("anchor") {}
+  explicit AnchorScene(ViewMap view) : Scene("anchor"), view_(view) {}
   Sim sim;
 
   void create() override {
@@ -217,7 +235,7 @@ class AnchorScene : public Scene {
     background_ = addGraphics();
     enemies_ = addGraphics();
     fx_ = addGraphics();
-    drawBackground(*background_);
+    drawBackground(*background_, view_);
   }
 
   void update(double, double) override {
@@ -229,15 +247,19 @@ class AnchorScene : public Scene {
   }
 
  private:
-  static void drawBackground(Graphics& g) {
-    g.fillStyle(0x03050A, 1).fillRect(0, 0, 1280, 720);
-    g.fillStyle(0x0A101C, 1).fillRect(24, 24, 1232, 672);
+  static void drawBackground(Graphics& g, const ViewMap& v) {
+    const double maxX = v.w - kMinX, maxY = v.h - kMinY;
+    g.fillStyle(0x03050A, 1).fillRect(0, 0, float(v.w), float(v.h));
+    g.fillStyle(0x0A101C, 1).fillRect(24, 24, float(v.w - 48), float(v.h - 48));
     g.lineStyle(1, 0x152038, 0.35f);
     const double s = 34;
-    for (int q = 0; q <= 30; ++q) {
-      for (int r = -30; r <= 30; ++r) {
+    // q 0..30 and r -30..30 at 1280 x 720; wider ranges for bigger views.
+    const int qMax = std::max(30, int(v.w / (1.5 * s)) + 1);
+    const int rMin = -std::max(30, qMax), rMax = std::max(30, int(v.h / (std::sqrt(3.0) * s)) + 1);
+    for (int q = 0; q <= qMax; ++q) {
+      for (int r = rMin; r <= rMax; ++r) {
         double cx = 1.5 * q * s, cy = s * (std::sqrt(3.0) / 2 * q + std::sqrt(3.0) * r);
-        if (cx < 24 || cx > 1256 || cy < 24 || cy > 696) continue;
+        if (cx < 24 || cx > maxX || cy < 24 || cy > maxY) continue;
         for (int j = 0; j < 6; ++j) {
           double a0 = j * kPiD / 3, a1 = (j + 1) * kPiD / 3;
           g.lineBetween(float(cx + s * std::cos(a0)), float(cy + s * std::sin(a0)),
@@ -274,8 +296,8 @@ class AnchorScene : public Scene {
   void drawEnemy(Graphics& g, const Enemy& e, int i) {
     Rgb c = kTypes[e.type].color;
     double r = e.r, ux = e.ux, uy = e.uy, nx = -uy, ny = ux, ts = sim.t / 1000;
-    P p{e.x, e.y};
-    g.fillStyle(c, 0.18f).fillCircle(float(e.x), float(e.y), float(r + 6));
+    P p = view_.at(e.x, e.y);
+    g.fillStyle(c, 0.18f).fillCircle(float(p.x), float(p.y), float(r + 6));
     switch (e.type) {
       case 0: {
         auto rot = [&](double deg) {
@@ -324,23 +346,23 @@ class AnchorScene : public Scene {
     auto line = [&](P a, P b) { g.lineBetween(float(a.x), float(a.y), float(b.x), float(b.y)); };
     for (const Shot& s : sim.shots) {
       double ux = s.vx / 560, uy = s.vy / 560;
-      P p{s.x, s.y};
-      g.fillStyle(0x34E8FF, 0.22f).fillCircle(float(s.x), float(s.y), 17);
+      P p = view_.at(s.x, s.y);
+      g.fillStyle(0x34E8FF, 0.22f).fillCircle(float(p.x), float(p.y), 17);
       g.lineStyle(7, 0x34E8FF, 0.35f);
       line(along(p, -18, ux, uy), along(p, 4, ux, uy));
       g.lineStyle(4, 0x9FF6FF, 0.85f);
       line(along(p, -18, ux, uy), along(p, 4, ux, uy));
       g.lineStyle(2, 0xFFFFFF, 0.9f);
       line(along(p, -10, ux, uy), along(p, 2, ux, uy));
-      g.fillStyle(0xE8FDFF, 1).fillCircle(float(s.x), float(s.y), 5);
-      g.fillStyle(0xFFFFFF, 1).fillCircle(float(s.x), float(s.y), 2);
+      g.fillStyle(0xE8FDFF, 1).fillCircle(float(p.x), float(p.y), 5);
+      g.fillStyle(0xFFFFFF, 1).fillCircle(float(p.x), float(p.y), 2);
     }
     for (const Burst& b : sim.bursts) {
       double l = std::clamp(b.life, 0.0, 1.0), rho = 6 + 54 * (1 - l);
-      P p{b.x, b.y};
-      g.lineStyle(2, b.color, float(l)).strokeCircle(float(b.x), float(b.y), float(rho));
+      P p = view_.at(b.x, b.y);
+      g.lineStyle(2, b.color, float(l)).strokeCircle(float(p.x), float(p.y), float(rho));
       g.lineStyle(2, 0xFFFFFF, float(0.5 * l))
-          .strokeCircle(float(b.x), float(b.y), float(0.6 * rho));
+          .strokeCircle(float(p.x), float(p.y), float(0.6 * rho));
       g.lineStyle(2, b.color, float(l));
       for (int j = 0; j < 6; ++j) {
         double a = b.spin + j * kPiD / 3, ca = std::cos(a), sa = std::sin(a);
@@ -348,7 +370,7 @@ class AnchorScene : public Scene {
       }
     }
     double a = 2.5 * sim.t / 1000, ux = std::cos(a), uy = std::sin(a), nx = -uy, ny = ux;
-    P ship{kShipX, kShipY};
+    P ship = view_.at(kShipX, kShipY);
     g.fillStyle(0x34E8FF, 0.08f).fillPoints(ngon(ship, 40, a, 6));
     g.fillStyle(0x34E8FF, 0.16f).fillPoints(ngon(ship, 30, a, 6));
     g.fillStyle(0x0E3A4A, 1).fillPoints(ngon(ship, 20, a, 6));
@@ -359,25 +381,10 @@ class AnchorScene : public Scene {
         along(along(ship, 16, ux, uy), -6, nx, ny), false);
   }
 
+  ViewMap view_;
   Graphics *background_ = nullptr, *enemies_ = nullptr, *fx_ = nullptr;
   std::vector<Vec2> pts_;
 };
-
-// Milliseconds since the process was created (exec, dynamic linking and all), from the
-// kernel's start time in clock ticks since boot.
-double msSinceProcessStart() {
-  std::ifstream f("/proc/self/stat");
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t close = s.rfind(')');
-  if (close == std::string::npos) return -1;
-  // Field 22 (starttime) counted from the field after the command name (field 3).
-  const char* p = s.c_str() + close + 2;
-  for (int field = 3; field < 22 && *p; ++field) p = std::strchr(p, ' ') + 1;
-  double startS = double(std::strtoull(p, nullptr, 10)) / double(sysconf(_SC_CLK_TCK));
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startS) * 1000;
-}
 
 double cpuMs(clockid_t clock) {
   timespec t{};
@@ -385,16 +392,19 @@ double cpuMs(clockid_t clock) {
   return double(t.tv_sec) * 1000 + t.tv_nsec * 1e-6;
 }
 
-double nowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+// The render pool's size: KORV_RENDER_THREADS, else one per hardware thread.
+int renderThreads() {
+  const char* env = std::getenv("KORV_RENDER_THREADS");
+  int n = env && std::atoi(env) > 0 ? std::atoi(env) : int(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, 16);
 }
 
 int run(int argc, char** argv) {
   bool window = false, gpu = false;
   std::string screenshot;
   int warmup = 120, measured = 600;
+  int width = kWidth, height = kHeight;
+  float ratio = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--window") {
@@ -409,11 +419,15 @@ int run(int argc, char** argv) {
       gpu = argv[++i] == std::string("gpu");
     } else if (a == "--screenshot" && i + 1 < argc) {
       screenshot = argv[++i];
+    } else if (a == "--size" && i + 1 < argc &&
+               std::sscanf(argv[++i], "%dx%d", &width, &height) == 2 && width >= 320 &&
+               height >= 240 && width <= 8192 && height <= 8192) {
+    } else if (a == "--pixel-ratio" && i + 1 < argc &&
+               (ratio = float(std::atof(argv[++i]))) >= 1 && ratio <= 4) {
     } else {
-      std::fprintf(
-          stderr,
-          "usage: anchor_scene [--window] [--threads N] [--screenshot FILE] [--frames N] "
-          "[--renderer cpu|gpu]\n");
+      std::fprintf(stderr,
+                   "usage: anchor_scene [--window] [--size WxH] [--pixel-ratio 1|2] [--threads N] "
+                   "[--screenshot FILE] [--frames N] [--renderer cpu|gpu]\n");
       return 2;
     }
   }
@@ -421,7 +435,8 @@ int run(int argc, char** argv) {
   if (window) {
     setenv("SDL_RENDER_VSYNC", "0", 1);  // no frame pacing: measure the frame, not the display
     WindowSettings ws;
-    ws.width = kWidth, ws.height = kHeight, ws.background = 0x000000;
+    ws.width = int(std::lround(width * ratio)), ws.height = int(std::lround(height * ratio));
+    ws.background = 0x000000;
     ws.renderer = gpu ? RendererChoice::Gpu : RendererChoice::Cpu;
     std::string error;
     platform = createSdlPlatform(ws, error);
@@ -430,8 +445,11 @@ int run(int argc, char** argv) {
       return 1;
     }
   } else {
-    platform = createHeadlessPlatform(kWidth, kHeight, gpu ? RendererChoice::Gpu : RendererChoice::Cpu);
+    platform = createHeadlessPlatform(int(std::lround(width * ratio)),
+                                      int(std::lround(height * ratio)),
+                                      gpu ? RendererChoice::Gpu : RendererChoice::Cpu);
   }
+  if (ratio != 1) platform = std::make_unique<bench::BenchPlatform>(std::move(platform), ratio);
   if (gpu && !platform->gpu()) {
     std::fprintf(stderr, "anchor_scene: no GPU path here\n");
     return 1;
@@ -442,7 +460,7 @@ int run(int argc, char** argv) {
   GameConfig config;
   config.backgroundColor = 0x000000;
   Game game(config, *platform, *audio, fonts, random);
-  auto* scene = static_cast<AnchorScene*>(game.scenes().add(std::make_unique<AnchorScene>(), true));
+  auto* scene = static_cast<AnchorScene*>(game.scenes().add(std::make_unique<AnchorScene>(ViewMap{double(width), double(height)}), true));
   game.scenes().applyPending();
 
   std::vector<double> times, cpuTimes;
@@ -451,17 +469,17 @@ int run(int argc, char** argv) {
   clockid_t cpuClock = gpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
   double startMs = 0, measuredStart = 0;
   for (int f = 0; f < warmup + measured; ++f) {
-    if (f == warmup) measuredStart = nowMs();
-    double t0 = nowMs(), c0 = cpuMs(cpuClock);
+    if (f == warmup) measuredStart = bench::nowMs();
+    double t0 = bench::nowMs(), c0 = cpuMs(cpuClock);
     game.tick(kDT);
     double c1 = cpuMs(cpuClock);
     if (gpu) c1 -= platform->gpu()->stats().driverMs;
     // The window's pixels exist once present() returns (the X11 surface update syncs).
-    double t1 = nowMs();
-    if (f == 0) startMs = msSinceProcessStart();
+    double t1 = bench::nowMs();
+    if (f == 0) startMs = bench::msSinceProcessStart();
     if (f >= warmup) times.push_back(t1 - t0), cpuTimes.push_back(c1 - c0);
   }
-  double total = nowMs() - measuredStart;
+  double total = bench::nowMs() - measuredStart;
   if (scene->sim.steps != warmup + measured) {
     std::fprintf(stderr, "anchor_scene: %d steps instead of %d\n", scene->sim.steps,
                  warmup + measured);
@@ -496,11 +514,14 @@ int run(int argc, char** argv) {
   std::printf(
       "{\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"max_ms\":%.3f,\"fps\":%.1f,"
       "\"start_ms\":%.1f,\"hits_total\":%lld,\"checksum\":%.3f,\"peak_rss_mb\":%.1f,"
-      "\"renderer\":\"%s\",\"cpu_ms\":%.3f%s}\n",
+      "\"renderer\":\"%s\",\"cpu_ms\":%.3f,\"size\":\"%dx%d\",\"pixel_ratio\":%g,"
+      "\"device_px\":\"%dx%d\",\"threads\":%d,\"loadavg_1m\":%.2f%s}\n",
       measured, median(sorted),
       sorted[size_t(measured * 95 / 100 - 1)], sorted.back(), measured / (total / 1000), startMs,
       (long long)scene->sim.hitsTotal, scene->sim.checksum(), ru.ru_maxrss / 1024.0,
-      renderer.c_str(), median(cpuTimes), note.c_str());
+      renderer.c_str(), median(cpuTimes), width, height, double(ratio),
+      int(std::lround(width * ratio)), int(std::lround(height * ratio)), renderThreads(),
+      bench::loadAverage(), note.c_str());
   return 0;
 }
 

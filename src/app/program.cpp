@@ -184,12 +184,16 @@ int Program::runScriptFile(const std::string& path) {
     std::cerr << "korvanite: cannot read script " << path << "\n";
     return 2;
   }
+  return runScript(*text);
+}
+
+int Program::runScript(const std::string& text, std::ostream& out) {
   RunnerContext ctx{*game, platform_, *audio, store.get(), *prompt, dump, options_.dtMs, {}, {}, {}};
   ctx.busy = [this] { return http->pending() > 0 || updater->busy(); };
   if (host.console) ctx.console = host.console;
   if (host.testCommand)
     ctx.testCommand = [this](const ScriptCommand& c) { return host.testCommand(c.args); };
-  return runScript(*text, ctx, std::cout, std::cerr);
+  return korv::runScript(text, ctx, out, std::cerr);
 }
 
 void Program::runWindow() {

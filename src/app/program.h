@@ -2,6 +2,7 @@
 // the window, the headless runner, replays and the simulator.
 #pragma once
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "app/options.h"
@@ -29,6 +30,8 @@ class Program {
 
   /// The headless runner on a script file ("-" for stdin); returns its exit code.
   int runScriptFile(const std::string& path);
+  /// The headless runner's commands on this program (benchmarks drive the window with them).
+  int runScript(const std::string& text, std::ostream& out = std::cout);
   /// The window's frame loop until it closes.
   void runWindow();
   /// Like the runner's `scene start`: every scene stops and `key` starts at the next tick.

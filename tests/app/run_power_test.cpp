@@ -75,6 +75,29 @@ TEST(PowerRun, FiveKillsWithAllBuffsChargeAndDeployTheShield) {
   EXPECT_TRUE(bed) << music["beds"];
 }
 
+TEST(PowerRun, ShieldSetUpDeploysForTheGivenTime) {
+  ProgramRun r = runProgram(
+      "frames 120\nscene start play\nframes 2\n"
+      "test player 400 360\ntest hp 1\n"
+      "test enemy brute 420 360\ntest enemy chaser 900 360\n"
+      "test shield 60000\nms 20000\ndump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const json& p = r.dumps.at(0)["play"];
+  // Deployed as a full charge does (full hit points, the enemy inside gone), then held up.
+  EXPECT_NEAR(p["surge"]["activeMs"].get<double>(), 40000, 20) << p["surge"];
+  EXPECT_EQ(p["surge"]["radius"], 42);
+  EXPECT_EQ(p["playerHp"], 3);
+  EXPECT_EQ(p["hud"]["surgeReadyText"]["text"], "SHIELD UP");
+  bool bed = false;
+  for (const json& b : r.dumps[0]["audio"]["music"]["beds"]) bed = bed || b["key"] == "bgm_shield";
+  EXPECT_TRUE(bed);
+
+  for (const char* bad : {"test shield 0", "test shield -5", "test shield nan", "test shield"}) {
+    ProgramRun b = runProgram(std::string("scene start play\nframes 2\n") + bad + "\n");
+    EXPECT_EQ(b.code, 2) << bad;
+  }
+}
+
 TEST(PowerRun, ABadSetUpStopsTheScript) {
   ProgramRun r = runProgram("scene start play\nframes 2\ntest core plasma 1 2\n");
   EXPECT_EQ(r.code, 2);

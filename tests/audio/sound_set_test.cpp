@@ -6,10 +6,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio_cache.h"
+#include "engine/audio/audio_stream.h"
 
 namespace korv {
 namespace {
@@ -25,6 +27,7 @@ class SoundSet : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     cache_ = new AudioCache();
+    streamed_ = new std::map<std::string, std::vector<float>>();
     for (const auto* keys : {&kEffects, &kBeds}) {
       for (const std::string& key : *keys) {
         std::ifstream f(std::string(KORV_BINARY_DIR) + "/generated/audio/" + key + ".mp3",
@@ -37,13 +40,22 @@ class SoundSet : public ::testing::Test {
   static void TearDownTestSuite() {
     delete cache_;
     cache_ = nullptr;
+    delete streamed_;
+    streamed_ = nullptr;
   }
+  // The decoded samples; a streamed bed is decoded whole through its stream, once.
   static const std::vector<float>& samples(const std::string& key) {
-    return cache_->get(key)->samples;
+    const AudioBuffer* buf = cache_->get(key);
+    if (!buf->streamed()) return buf->samples;
+    std::vector<float>& whole = (*streamed_)[key];
+    if (whole.empty()) whole = decodeStreamed(*buf);
+    return whole;
   }
   static AudioCache* cache_;
+  static std::map<std::string, std::vector<float>>* streamed_;
 };
 AudioCache* SoundSet::cache_ = nullptr;
+std::map<std::string, std::vector<float>>* SoundSet::streamed_ = nullptr;
 
 double seconds(size_t frames) {
   return double(frames) / kMixRate;
@@ -85,6 +97,7 @@ TEST_F(SoundSet, EffectsAreShortAndShootShortest) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(cache_->exists(key));
     EXPECT_LE(seconds(cache_->frames(key)), 3.0);
+    EXPECT_FALSE(cache_->get(key)->streamed());  // ready at once, never decoded while playing
   }
   ASSERT_TRUE(cache_->exists("shoot"));
   EXPECT_LE(seconds(cache_->frames("shoot")), 0.15);
@@ -97,6 +110,7 @@ TEST_F(SoundSet, BedsAreLongAndCombatLayersShareTheirLength) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(cache_->exists(key));
     EXPECT_GE(seconds(cache_->frames(key)), 16.0);
+    EXPECT_TRUE(cache_->get(key)->streamed());  // kept compressed in memory
   }
   EXPECT_EQ(cache_->frames("bgm_low"), cache_->frames("bgm_mid"));
   EXPECT_EQ(cache_->frames("bgm_low"), cache_->frames("bgm_high"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/audio/audio_engine.h"
@@ -184,4 +185,28 @@ TEST(Loader, LockstepReportsOneFilePerPoll) {
   using Keys = std::vector<std::string>;
   EXPECT_EQ(failed, (std::vector<Keys>{{}, {"b"}, {"b"}}));
   EXPECT_EQ(loader.failed(), Keys{"b"});
+}
+
+// Workers load files side by side, so a later file may finish first; progress still follows
+// the queue: nothing is reported past a file that is still loading.
+TEST(Loader, ReportsInQueueOrderWhenFilesFinishOutOfOrder) {
+  std::atomic<bool> laterDone{false}, release{false};
+  Loader loader([&](const std::string& key, const std::string&) {
+    while (key == "a" && !release) std::this_thread::yield();
+    if (key == "b") laterDone = true;
+    return true;
+  });
+  std::vector<float> progress;
+  loader.progressSignal.connect([&](float f) { progress.push_back(f); });
+  loader.audio("a", "a.mp3");
+  loader.audio("b", "b.mp3");
+  loader.start();
+  // With two workers "b" finishes while "a" still loads; with one it never starts.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!laterDone && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_TRUE(loader.poll());
+  EXPECT_TRUE(progress.empty());
+  release = true;
+  while (loader.poll()) std::this_thread::yield();
+  EXPECT_EQ(progress, (std::vector<float>{0.5f, 1}));
 }

@@ -129,6 +129,16 @@ bool AudioCache::addFromBytes(const std::string& key, const uint8_t* data, size_
   if (data == nullptr || size == 0) return false;
   audio_decode::Pcm pcm;
   bool isWav = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
+  int rate = 0, channels = 0;
+  size_t frames = 0;
+  if (!isWav && audio_decode::probeMp3(data, size, rate, channels, frames) && rate == kMixRate &&
+      frames > kStreamAboveFrames) {
+    auto buf = std::make_unique<AudioBuffer>();
+    buf->encoded.assign(data, data + size);
+    buf->streamFrames = frames;
+    store(key, std::move(buf));
+    return true;
+  }
   bool ok =
       isWav ? audio_decode::decodeWav(data, size, pcm) : audio_decode::decodeMp3(data, size, pcm);
   if (!ok) return false;

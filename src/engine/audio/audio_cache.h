@@ -1,5 +1,6 @@
-// Decoded sound store: MP3 and WAV bytes decoded once, at load, into the mixer's format
-// (float32 stereo, interleaved, at kMixRate). Thread-safe, so a loader may decode on a worker.
+// Sound store: MP3 and WAV bytes decoded once, at load, into the mixer's format (float32
+// stereo, interleaved, at kMixRate), except long MP3s at kMixRate (music beds), which stay
+// compressed and are decoded as they play. Thread-safe, so a loader may decode on a worker.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,16 @@ namespace korv {
 /// Sample rate of every decoded buffer and of the mixer, in Hz.
 inline constexpr int kMixRate = 48000;
 
-/// One decoded sound in the mixer's format.
+/// MP3s longer than this many frames at kMixRate are streamed rather than decoded at load.
+inline constexpr size_t kStreamAboveFrames = size_t(kMixRate) * 8;
+
+/// One sound in the mixer's format: decoded samples, or the MP3 bytes of a streamed one.
 struct AudioBuffer {
   std::vector<float> samples;  ///< interleaved stereo (L, R), kMixRate frames per second
-  size_t frames() const { return samples.size() / 2; }
+  std::vector<uint8_t> encoded;  ///< streamed: the MP3 file (samples stay empty)
+  size_t streamFrames = 0;       ///< streamed: length in frames at kMixRate
+  bool streamed() const { return !encoded.empty(); }
+  size_t frames() const { return streamed() ? streamFrames : samples.size() / 2; }
 };
 
 class AudioCache {
@@ -52,6 +59,8 @@ struct Pcm {
 };
 bool decodeWav(const uint8_t* data, size_t size, Pcm& out);
 bool decodeMp3(const uint8_t* data, size_t size, Pcm& out);
+/// Rate, channels and exact (gapless) length in frames of an MP3 without decoding it.
+bool probeMp3(const uint8_t* data, size_t size, int& rate, int& channels, size_t& frames);
 /// Converts to stereo at kMixRate (cubic Hermite interpolation when the rate differs).
 std::vector<float> toMixFormat(const Pcm& pcm);
 }  // namespace audio_decode

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/audio_stream.h"
 #include "engine/audio/mixer.h"
 
 namespace korv {
@@ -37,7 +38,8 @@ void SoundInstance::play() {
   ++gen_;
   playing_ = true;
   paused_ = false;
-  MixCommand c{MixOp::Play, this, core_->cache.get(key_), volume_, gen_};
+  MixCommand c{MixOp::Play, this, core_->cache.get(key_), nullptr, volume_, gen_};
+  if (c.buf && c.buf->streamed()) c.stream = new Mp3Stream(*c.buf);  // owned by the mixer now
   c.loop = loop_;
   c.oneShot = oneShot_;
   core_->post(c);
@@ -65,7 +67,7 @@ void SoundInstance::resume() {
 
 void SoundInstance::setVolume(float volume) {
   volume_ = cleanVolume(volume);
-  if (core_) core_->post({MixOp::SetVolume, this, nullptr, volume_});
+  if (core_) core_->post({MixOp::SetVolume, this, nullptr, nullptr, volume_});
 }
 
 // --- AudioEngine -----------------------------------------------------------------
@@ -84,6 +86,7 @@ std::unique_ptr<AudioEngine> AudioEngine::createHeadless() {
 
 AudioEngine::~AudioEngine() {
   core_->device.reset();  // stops the audio thread before anything else goes
+  for (const MixCommand& c : core_->staged) delete c.stream;  // never handed to the mixer
   // The game may still hold instances: they become inert.
   for (auto& in : core_->instances) in->core_ = nullptr;
   for (auto& in : core_->dying) in->core_ = nullptr;
@@ -142,6 +145,7 @@ void AudioEngine::update() {
   }
   sweep();
   core_->flush();
+  core_->mixer.freeEndedStreams();
   // Last, so a callback may freely play, add or stop sounds.
   for (auto& fn : callbacks) fn();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/audio_stream.h"
 
 namespace korv {
 namespace {
@@ -32,6 +33,37 @@ float softClip(float x) {
 Mixer::Mixer() {
   pending_.reserve(256);
   processing_.reserve(256);
+  retired_.reserve(kMaxVoices);
+}
+
+Mixer::~Mixer() {
+  for (Voice& v : voices_) delete v.stream;
+  for (const MixCommand& c : pending_) delete c.stream;
+  freeEndedStreams();
+}
+
+// The audio thread never frees: a decoder it is done with waits here for the game thread.
+void Mixer::retire(Mp3Stream* stream) {
+  if (!stream) return;
+  std::lock_guard lock(retiredMutex_);
+  retired_.push_back(stream);
+}
+
+void Mixer::freeEndedStreams() {
+  std::vector<Mp3Stream*> ended;
+  {
+    std::lock_guard lock(retiredMutex_);
+    if (retired_.empty()) return;
+    ended.reserve(kMaxVoices);
+    ended.swap(retired_);
+  }
+  for (Mp3Stream* s : ended) delete s;
+}
+
+// Frees a voice's slot, handing its decoder back.
+void Mixer::clear(Voice& v) {
+  retire(v.stream);
+  v = Voice{};
 }
 
 void Mixer::post(std::vector<MixCommand>& staged) {
@@ -67,7 +99,10 @@ void Mixer::detach(Voice& v) {
   if (v.inst) v.inst->slot_ = -1;
   v.inst = nullptr;
   v.target = 0;
-  v.state = v.gain > 0 ? State::Stopping : State::Free;
+  if (v.gain > 0)
+    v.state = State::Stopping;
+  else
+    clear(v);  // silent already (paused or at volume 0): free it now, decoder and all
 }
 
 // A non-looping voice reached its end.
@@ -77,7 +112,7 @@ void Mixer::finish(Voice& v) {
     v.inst->endedGen_.store(v.gen, std::memory_order_release);
     v.inst->slot_ = -1;
   }
-  v = Voice{};
+  clear(v);
 }
 
 void Mixer::limitOneShots() {
@@ -102,11 +137,13 @@ void Mixer::start(const MixCommand& c) {
   if (!v) {
     // Nothing to play (or no voice left): a one-off play is over at once.
     if (!c.loop) inst->endedGen_.store(c.gen, std::memory_order_release);
-    return;
+    return retire(c.stream);
   }
   *v = Voice{};
   v->inst = inst;
   v->buf = empty ? nullptr : c.buf;
+  v->stream = empty ? nullptr : c.stream;
+  if (empty) retire(c.stream);
   v->gain = v->target = v->volume = c.volume;
   v->state = State::Playing;
   v->loop = c.loop;
@@ -174,11 +211,15 @@ void Mixer::render(float* out, int frames) {
 
 void Mixer::mixVoice(Voice& v, float* out, int frames) {
   const int64_t n = v.buf ? int64_t(v.buf->frames()) : 0;
-  const float* src = n ? v.buf->samples.data() : nullptr;
+  const float* src = n && !v.stream ? v.buf->samples.data() : nullptr;
   int i = 0;
   while (i < frames) {
     int seg = n ? int(std::min<int64_t>(frames - i, n - v.pos)) : frames - i;
-    const float* s = n ? src + v.pos * 2 : nullptr;
+    const float* s = nullptr;
+    if (v.stream)
+      s = v.stream->at(v.pos, seg, seg);  // a streamed block may end before the segment
+    else if (n)
+      s = src + v.pos * 2;
     float* o = out + size_t(i) * 2;
     int k = 0;
     for (; k < seg && v.gain != v.target; ++k) {
@@ -194,7 +235,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
       if (v.state == State::Pausing) {
         v.state = State::Paused;
       } else {
-        v = Voice{};
+        clear(v);
       }
       return;
     }

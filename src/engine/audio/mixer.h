@@ -14,6 +14,7 @@
 namespace korv {
 
 class SoundInstance;
+class Mp3Stream;
 
 enum class MixOp : uint8_t { Play, Stop, Pause, Resume, SetVolume, Destroy, Mute };
 
@@ -21,6 +22,7 @@ struct MixCommand {
   MixOp op;
   SoundInstance* inst = nullptr;  // kept alive by the engine until the mixer releases it
   const AudioBuffer* buf = nullptr;
+  Mp3Stream* stream = nullptr;  // Play of a streamed buffer: its decoder, owned by the mixer
   float volume = 0;
   uint32_t gen = 0;
   bool loop = false;
@@ -35,8 +37,11 @@ class Mixer {
   static constexpr int kRampFrames = 288;
 
   Mixer();
+  ~Mixer();
   /// Game thread: queues `staged` after anything still pending, and clears it.
   void post(std::vector<MixCommand>& staged);
+  /// Game thread: frees the decoders of streamed voices that have ended.
+  void freeEndedStreams();
   /// Audio thread: applies queued commands, then writes `frames` stereo frames to `out`.
   void render(float* out, int frames);
   /// Voices in use (attached or fading out), for tests and the benchmark.
@@ -47,6 +52,7 @@ class Mixer {
   struct Voice {
     SoundInstance* inst = nullptr;  // null once detached and fading out
     const AudioBuffer* buf = nullptr;
+    Mp3Stream* stream = nullptr;  // set for a streamed buffer
     int64_t pos = 0;
     float gain = 0;
     float target = 0;
@@ -64,6 +70,8 @@ class Mixer {
   Voice* allocate();
   void detach(Voice& v);
   void finish(Voice& v);
+  void clear(Voice& v);
+  void retire(Mp3Stream* stream);
   void limitOneShots();
   void mixVoice(Voice& v, float* out, int frames);
   void master(float* out, int frames);
@@ -72,6 +80,8 @@ class Mixer {
   std::vector<MixCommand> pending_;
   std::vector<MixCommand> processing_;
   std::array<Voice, kMaxVoices> voices_;
+  std::mutex retiredMutex_;
+  std::vector<Mp3Stream*> retired_;  // ended decoders, freed on the game thread
   uint64_t nextSeq_ = 1;
   float masterGain_ = 1;
   float masterTarget_ = 1;

@@ -8,7 +8,12 @@ namespace korv {
 Loader::Loader(LoadFn audioLoader) : loadAudio_(std::move(audioLoader)) {}
 
 Loader::~Loader() {
-  if (worker_.joinable()) worker_.join();
+  join();
+}
+
+void Loader::join() {
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
 }
 
 void Loader::audio(const std::string& key, const std::string& path) {
@@ -16,40 +21,47 @@ void Loader::audio(const std::string& key, const std::string& path) {
 }
 
 void Loader::start() {
-  if (worker_.joinable()) worker_.join();
-  done_ = 0;
+  join();
+  next_ = 0;
   reported_ = 0;
   failed_.clear();
-  loaded_.assign(files_.size(), 0);
+  state_ = std::make_unique<std::atomic<uint8_t>[]>(files_.size());
   running_ = true;
   if (files_.empty()) return;
-  // The worker writes a file's result before counting it done; poll reads only counted ones.
-  worker_ = std::thread([this, files = files_] {
-    for (size_t i = 0; i < files.size(); ++i) {
-      loaded_[i] = loadAudio_ && loadAudio_(files[i].key, files[i].path);
-      done_.fetch_add(1);
-    }
-  });
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1,
+                                            std::min<size_t>(4, files_.size()));
+  // A worker stores a file's result last; poll reads only files whose result is stored.
+  for (size_t t = 0; t < threads; ++t) {
+    workers_.emplace_back([this, files = files_] {
+      for (size_t i; (i = next_.fetch_add(1)) < files.size();) {
+        bool ok = loadAudio_ && loadAudio_(files[i].key, files[i].path);
+        state_[i].store(ok ? kLoaded : kFailed, std::memory_order_release);
+      }
+    });
+  }
 }
 
 bool Loader::poll() {
   if (!running_) return false;
-  size_t done = done_.load();
-  if (lockstep_) {  // exactly one more file each poll, however far the worker has got
-    size_t next = std::min(reported_ + 1, files_.size());
-    while (done < next) {
-      std::this_thread::yield();
-      done = done_.load();
+  const size_t n = files_.size();
+  auto ready = [this](size_t i) { return state_[i].load(std::memory_order_acquire) != kPending; };
+  size_t done = reported_;
+  if (lockstep_) {  // exactly one more file each poll, however far the workers have got
+    if (done < n) {
+      while (!ready(done)) std::this_thread::yield();
+      ++done;
     }
-    done = next;
+  } else {
+    while (done < n && ready(done)) ++done;
   }
   while (reported_ < done) {
-    if (!loaded_[reported_]) failed_.push_back(files_[reported_].key);
+    if (state_[reported_].load(std::memory_order_acquire) == kFailed)
+      failed_.push_back(files_[reported_].key);
     ++reported_;
-    progressSignal.emit(static_cast<float>(reported_) / files_.size());
+    progressSignal.emit(static_cast<float>(reported_) / n);
   }
-  if (done < files_.size()) return true;
-  if (worker_.joinable()) worker_.join();
+  if (done < n) return true;
+  join();
   running_ = false;
   files_.clear();
   completeSignal.emit();
@@ -65,10 +77,9 @@ std::vector<std::string> Loader::failed() const {
 }
 
 void Loader::reset() {
-  if (worker_.joinable()) worker_.join();
+  join();
   files_.clear();
   running_ = false;
-  done_ = 0;
   reported_ = 0;
   progressSignal.clear();
   completeSignal.clear();

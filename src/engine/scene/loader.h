@@ -1,6 +1,7 @@
-// Loader: a scene's queue of files to load before its create(). Files load one after another
-// on a worker thread; progress and completion are reported on the game thread by poll().
-// A file that fails is skipped (and reported), the rest still load.
+// Loader: a scene's queue of files to load before its create(). Files load on worker threads
+// (one per core, up to four), each taking the next file in the queue; progress and completion
+// are reported in queue order on the game thread by poll(). A file that fails is skipped (and
+// reported), the rest still load.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -44,14 +45,17 @@ class Loader {
   struct File {
     std::string key, path;
   };
+  enum : uint8_t { kPending, kLoaded, kFailed };
+  void join();
+
   LoadFn loadAudio_;
   std::vector<File> files_;
-  std::thread worker_;
-  std::atomic<size_t> done_{0};
+  std::vector<std::thread> workers_;
+  std::atomic<size_t> next_{0};                    // the next file a worker takes
+  std::unique_ptr<std::atomic<uint8_t>[]> state_;  // per file: pending, loaded or failed
   size_t reported_ = 0;
   bool running_ = false;
   bool lockstep_ = false;
-  std::vector<uint8_t> loaded_;  // per file, written by the worker before it counts it done
   std::vector<std::string> failed_;
 };
 

@@ -94,6 +94,19 @@ std::string testHp(PlayScene& play, const std::vector<std::string>& args) {
   return "";
 }
 
+// test shield MS: the shield deploys now, as a full charge does, and stays up MS.
+std::string testShield(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 2) return "usage: test shield MS";
+  const double ms = preciseNumber(args[1]);
+  if (!(ms > 0) || !std::isfinite(ms)) return "the shield's time must be above 0 ms";
+  if (!play.isShieldActive()) {
+    play.surge.charge = 1;
+    play.activateShield();
+  }
+  play.surge.activeMs = ms;
+  return "";
+}
+
 }  // namespace
 
 std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& args) {
@@ -106,6 +119,7 @@ std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& 
     if (args[0] == "core") return testCore(play, args);
     if (args[0] == "buff") return testBuff(play, args);
     if (args[0] == "hp") return testHp(play, args);
+    if (args[0] == "shield") return testShield(play, args);
     if (auto reply = runWallZipperTestCommand(play, args)) return *reply;
   } catch (const std::exception&) {
     return "bad number in: test " + args[0];
