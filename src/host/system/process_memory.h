@@ -1,0 +1,10 @@
+// How much memory this process holds, for the soak benchmark and the runner's `stats`.
+#pragma once
+#include <cstdint>
+
+namespace korv {
+
+/// Resident set size of this process in KiB; 0 when the system does not say.
+std::uint64_t residentMemoryKb();
+
+}  // namespace korv
