@@ -6,9 +6,9 @@
 #
 # GAME_MINUTES defaults to 60, BUILD_DIR to build/asan (a sanitizer build; other builds run
 # too, without the checks), OUT_DIR to a fresh temp folder (kept: script, samples, stderr).
-# Prints one JSON line: game minutes, wall seconds, enemies alive at each dump, the RSS
-# samples (KiB), their slope after the first minute (KiB per game minute, least squares) and
-# the longest frame. Exits 1 when the program failed or a sanitizer spoke.
+# Prints one JSON line: game minutes, wall seconds, enemies alive at each dump, the resident
+# and heap-in-use samples (KiB), their slopes after the first minute (KiB per game minute,
+# least squares) and the longest frame. Exits 1 when the program failed or a sanitizer spoke.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-60}
@@ -46,9 +46,10 @@ mkdir -p "$out"
   done
 } > "$out/script.txt"
 
-# A small quarantine: freed memory is reused soon, so RSS shows the program's memory rather
-# than AddressSanitizer's queue of freed blocks (256 MB by default, filling for many minutes).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:quarantine_size_mb=8}
+# AddressSanitizer holds freed blocks back (its quarantine, 256 MB by default) to catch late
+# uses, so RSS keeps rising while that fills; heapKb counts only what the program holds.
+# ASAN_OPTIONS=quarantine_size_mb=0 makes RSS follow the program (fewer late uses caught).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 start=$(date +%s.%N)
 set +e
@@ -68,13 +69,17 @@ with open(os.path.join(out, "stats.jsonl")) as f:
         if line.startswith("{") and '"rssKb"' in line:
             samples.append(json.loads(line))
 rss = [s["rssKb"] for s in samples]
-# Least-squares slope of RSS over game minutes, from minute 1 on.
-pts = [(i, r) for i, r in enumerate(rss) if i >= 1]
-slope = None
-if len(pts) >= 2:
+heap = [s.get("heapKb", 0) for s in samples]
+
+def slope(values):
+    """Least-squares slope over game minutes, from minute 1 on (KiB per minute)."""
+    pts = [(i, v) for i, v in enumerate(values) if i >= 1]
+    if len(pts) < 2:
+        return None
     n = len(pts); mx = sum(p[0] for p in pts) / n; my = sum(p[1] for p in pts) / n
     den = sum((p[0] - mx) ** 2 for p in pts)
-    slope = sum((p[0] - mx) * (p[1] - my) for p in pts) / den if den else 0.0
+    return round(sum((p[0] - mx) * (p[1] - my) for p in pts) / den, 2) if den else 0.0
+
 enemies = {}
 for path in glob.glob(os.path.join(out, "dump-*.json")):
     m = int(re.search(r"dump-(\d+)", path).group(1))
@@ -89,7 +94,9 @@ result = {
     "sanitizerReport": sanitizer,
     "enemiesAlive": {str(k): enemies[k] for k in sorted(enemies)},
     "rssKb": rss,
-    "rssSlopeKbPerMinuteAfterFirst": None if slope is None else round(slope, 2),
+    "heapKb": heap,
+    "rssSlopeKbPerMinuteAfterFirst": slope(rss),
+    "heapSlopeKbPerMinuteAfterFirst": slope(heap),
     "rssGrowthAfterFirstKb": (rss[-1] - rss[1]) if len(rss) > 1 else None,
     "longestFrameMs": round(max((s["longestFrameMs"] for s in samples[1:]), default=0), 2),
     "meanFrameMs": round(sum(s["meanFrameMs"] for s in samples[1:]) / max(1, len(samples) - 1), 3),

@@ -143,10 +143,12 @@ std::string Runner::dump(const ScriptCommand& c) {
   return f ? "" : "cannot write " + c.args[0];
 }
 
-// One JSON line: run totals, resident memory and the frame times since the last `stats`.
+// One JSON line: run totals, resident and heap memory, and the frame times since the last
+// `stats`.
 std::string Runner::stats() {
   nlohmann::json j = meter_.take();
   j["rssKb"] = residentMemoryKb();
+  j["heapKb"] = heapInUseKb();
   out_ << j.dump() << "\n";
   out_.flush();
   return "";

@@ -73,6 +73,7 @@ void Game::tick(double deltaMs) {
   input_->endFrame();
   audio_.update();
   for (auto& fn : postTick) fn(deltaMs);
+  scenes_->sweep();
   if (config_.drawEveryTick) render();
 }
 
