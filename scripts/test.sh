@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything under AddressSanitizer and UBSan, and runs every test.
+# Without arguments it then runs the ten-minute soak (bench/soak.sh 10); arguments go to ctest
+# and skip the soak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2 "$@"
+if [ $# -eq 0 ]; then
+  bench/soak.sh "${KORV_SOAK_MINUTES:-10}" build/asan
+fi

@@ -1,10 +1,12 @@
 // Script execution for the headless runner.
 #include "app/runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/audio/audio_engine.h"
@@ -16,6 +18,7 @@
 #include "engine/scene/scene_manager.h"
 #include "host/prompt.h"
 #include "host/store/key_value_store.h"
+#include "host/system/process_memory.h"
 
 namespace korv {
 namespace {
@@ -36,6 +39,33 @@ std::string keyTextForCode(const std::string& code) {
   return code;  // Enter, Escape, ArrowUp, Tab, Backspace, F1 ... are their own names
 }
 
+/// Wall time the frames took: totals for the run, the longest and mean since the last take().
+class FrameMeter {
+ public:
+  void add(std::chrono::steady_clock::duration took, double gameMs) {
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    ++frames_;
+    gameMs_ += gameMs;
+    ++windowFrames_;
+    windowMs_ += ms;
+    longestMs_ = std::max(longestMs_, ms);
+  }
+  nlohmann::json take() {
+    nlohmann::json j = {{"frames", frames_},
+                        {"gameMs", gameMs_},
+                        {"windowFrames", windowFrames_},
+                        {"longestFrameMs", longestMs_},
+                        {"meanFrameMs", windowFrames_ ? windowMs_ / windowFrames_ : 0.0}};
+    windowFrames_ = 0;
+    windowMs_ = longestMs_ = 0;
+    return j;
+  }
+
+ private:
+  long long frames_ = 0, windowFrames_ = 0;
+  double gameMs_ = 0, windowMs_ = 0, longestMs_ = 0;
+};
+
 class Runner {
  public:
   Runner(RunnerContext& ctx, std::ostream& out, std::ostream& err)
@@ -46,8 +76,10 @@ class Runner {
  private:
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
+      const auto start = std::chrono::steady_clock::now();
       ctx_.audio.advance(ctx_.dtMs);
       ctx_.game.tick(ctx_.dtMs);
+      meter_.add(std::chrono::steady_clock::now() - start, ctx_.dtMs);
     }
   }
   void inject(const InputEvent& e) { ctx_.platform.inject(e); }
@@ -55,8 +87,10 @@ class Runner {
   std::string pad(const ScriptCommand& c);
   std::string settle(const ScriptCommand& c);
   std::string dump(const ScriptCommand& c);
+  std::string stats();
 
   RunnerContext& ctx_;
+  FrameMeter meter_;
   std::ostream& out_;
   std::ostream& err_;
   bool padConnected_ = false;
@@ -109,6 +143,17 @@ std::string Runner::dump(const ScriptCommand& c) {
   return f ? "" : "cannot write " + c.args[0];
 }
 
+// One JSON line: run totals, resident and heap memory, and the frame times since the last
+// `stats`.
+std::string Runner::stats() {
+  nlohmann::json j = meter_.take();
+  j["rssKb"] = residentMemoryKb();
+  j["heapKb"] = heapInUseKb();
+  out_ << j.dump() << "\n";
+  out_.flush();
+  return "";
+}
+
 std::string Runner::run(const ScriptCommand& c) {
   const std::string& n = c.name;
   if (n == "frames") {
@@ -124,7 +169,9 @@ std::string Runner::run(const ScriptCommand& c) {
     inject(InputEvent::textInput(c.rest));
   } else if (n.rfind("pointer", 0) == 0) {
     using T = InputEvent::Type;
-    T t = n == "pointer move" ? T::PointerMove : n == "pointer down" ? T::PointerDown : T::PointerUp;
+    T t = n == "pointer move"   ? T::PointerMove
+          : n == "pointer down" ? T::PointerDown
+                                : T::PointerUp;
     inject(InputEvent::pointerEvent(t, num(c.args[0]), num(c.args[1])));
   } else if (n.rfind("pad ", 0) == 0) {
     return pad(c);
@@ -134,13 +181,16 @@ std::string Runner::run(const ScriptCommand& c) {
     ctx_.game.scale().toggleFullscreen();
   } else if (n == "prompt answer" || n == "prompt cancel") {
     if (!ctx_.prompt.isOpen()) return "no prompt is open";
-    if (n == "prompt answer") ctx_.prompt.answer(c.rest);
-    else ctx_.prompt.cancel();
+    if (n == "prompt answer")
+      ctx_.prompt.answer(c.rest);
+    else
+      ctx_.prompt.cancel();
   } else if (n == "store set" || n == "store clear") {
     if (!ctx_.store) return "no store";
     bool ok = n == "store clear"
                   ? ctx_.store->clear()
-                  : ctx_.store->set(c.args[0], c.rest.substr(std::min(c.rest.size(), c.args[0].size() + 1)));
+                  : ctx_.store->set(c.args[0],
+                                    c.rest.substr(std::min(c.rest.size(), c.args[0].size() + 1)));
     if (!ok) return "store write failed";
   } else if (n == "scene start") {
     if (!ctx_.game.scenes().get(c.args[0])) return "no scene '" + c.args[0] + "'";
@@ -155,6 +205,8 @@ std::string Runner::run(const ScriptCommand& c) {
     return settle(c);
   } else if (n == "dump") {
     return dump(c);
+  } else if (n == "stats") {
+    return stats();
   } else if (n == "screenshot") {
     ctx_.game.render();
     if (!writePng(ctx_.game.frame(), c.args[0])) return "cannot write " + c.args[0];
@@ -176,6 +228,10 @@ int runScript(const std::string& scriptText, RunnerContext& ctx, std::ostream& o
     err << "script line " << error->line << ": " << error->message << "\n";
     return 2;
   }
+  // The mixed sound is kept only for a script that saves it: an hour of it is 1.4 GB.
+  if (std::none_of(commands.begin(), commands.end(),
+                   [](const ScriptCommand& c) { return c.name == "audio"; }))
+    ctx.audio.setRecording(false);
   Runner runner(ctx, out, err);
   for (const auto& c : commands) {
     std::string problem = runner.run(c);

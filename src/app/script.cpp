@@ -26,6 +26,7 @@ const std::map<std::string, std::vector<Arg>>& commandTable() {
       {"console", {Arg::Text}},         {"dump", {Arg::OptWord}},
       {"screenshot", {Arg::Word}},      {"audio", {Arg::Word}},
       {"settle", {Arg::OptInt}},        {"test", {Arg::Word, Arg::Words}},
+      {"stats", {}},
   };
   return table;
 }

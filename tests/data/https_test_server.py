@@ -16,16 +16,26 @@ And GETs:
   /stall-headers/NAME -> never answers (for 60 s),
   /stall-body/NAME -> headers and half of DIR/NAME, then nothing (for 60 s),
   /status/CODE -> that status with an empty body.
+Faults, for POST and GET alike (and as the collector's answer when DIR/answer names one):
+  /fault/hang -> reads the request and never answers (for 60 s),
+  /fault/trickle -> 200 with a 1 MB Content-Length, then one body byte a second,
+  /fault/endless -> 200 without a length, then body bytes as fast as they go, without end,
+  /fault/reset -> reads the request and resets the connection (TCP RST),
+  /redirect/SCHEME[/PORT] -> 302 to SCHEME://127.0.0.1:<PORT or ours>/ok (http, ftp, ...),
+    or to file:///etc/hostname.
 """
 import http.server
 import json
 import os
+import socket
+import struct
 import ssl
 import sys
 import threading
 import time
 
 COLLECTOR_PATH = "/korvanite/telemetry/v1/events"
+FAULTS = ("hang", "trickle", "endless", "reset")
 record_lock = threading.Lock()
 
 
@@ -60,22 +70,50 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(os.path.join(self.record_dir, "requests.jsonl"), "a") as f:
                 f.write(json.dumps(entry) + "\n")
         answer = self.collector_answer()
-        if answer == "hang":
-            self.close_connection = True
-            try:
+        if answer in FAULTS:
+            return self.fault(answer)
+        self.answer(int(answer))
+
+    def fault(self, kind):
+        """Misbehaves as /fault/KIND describes; the connection never serves another request."""
+        self.close_connection = True
+        try:
+            if kind == "hang":
                 self.connection.settimeout(60)
                 while self.connection.recv(1024):
                     pass
-            except (OSError, ssl.SSLError):
-                pass
-            return
-        self.answer(int(answer))
+            elif kind == "reset":
+                # SO_LINGER with a zero timeout turns close() into a reset.
+                raw = self.connection
+                raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                socket.socket.close(raw)
+            else:
+                self.send_response(200)
+                if kind == "trickle":
+                    self.send_header("Content-Length", "1000000")
+                self.end_headers()
+                self.wfile.flush()
+                chunk = b"x" if kind == "trickle" else b"x" * 65536
+                deadline = time.time() + 120
+                while time.time() < deadline:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    # A pause even when endless, so one such client leaves the others served.
+                    time.sleep(1 if kind == "trickle" else 0.001)
+        except (OSError, ssl.SSLError):
+            pass
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
         port = self.server.server_address[1]
-        if self.path == COLLECTOR_PATH and self.record_dir:
+        if self.path.startswith("/fault/") and self.path[7:] in FAULTS:
+            self.fault(self.path[7:])
+        elif self.path.startswith("/redirect/"):
+            scheme, _, to = self.path[10:].partition("/")
+            where = "/etc/hostname" if scheme == "file" else f"127.0.0.1:{to or port}/ok"
+            self.answer(302, f"{scheme}://{where}")
+        elif self.path == COLLECTOR_PATH and self.record_dir:
             self.collect(body)
         elif self.path == "/ok":
             self.answer(204)

@@ -73,6 +73,24 @@ TEST_F(Fixture, StartStopsTheCallerAndReusesTheSceneObject) {
   EXPECT_EQ(a->children().size(), 1u);
 }
 
+// Objects destroyed in a game that is never drawn (headless runs, simulations) are freed all
+// the same, in containers too: an hour of short-lived score floaters must not pile up.
+TEST_F(Fixture, DestroyedObjectsAreFreedWithoutDrawing) {
+  struct Churn : Scene {
+    Churn() : Scene("churn") {}
+    Container* box = nullptr;
+    void create() override { box = add<Container>(); }
+    void update(double, double) override {
+      add<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
+      box->create<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
+    }
+  };
+  auto* churn = static_cast<Churn*>(game.scenes().add(std::make_unique<Churn>(), true));
+  for (int i = 0; i < 1000; ++i) game.tick(16);
+  EXPECT_EQ(churn->children().size(), 1u) << "only the container is left";
+  EXPECT_EQ(churn->box->children().size(), 0u);
+}
+
 TEST_F(Fixture, RestartRunsCreateAgainAndDropsTimers) {
   auto* a = static_cast<Probe*>(game.scenes().add(std::make_unique<Probe>("a"), true));
   game.tick(16);

@@ -57,7 +57,6 @@ class HttpClientTest : public test::CollectorTest {
     }
     return client.pending() == 0;
   }
-
 };
 
 TEST_F(HttpClientTest, OutcomesRunOnThePollingThread) {
@@ -203,6 +202,52 @@ TEST_F(HttpClientTest, GetKeepsTheBodyWithinItsLimits) {
     for (const auto& e : seen[i].events)
       EXPECT_NE(e.kind, HttpProgress::Kind::Finished) << cases[i].name;
   EXPECT_TRUE(seen[3].events.empty());
+}
+
+// Peers that accept and then misbehave: every request ends, in its own failure, within its
+// limits; and no redirect leads off https.
+TEST_F(HttpClientTest, HostilePeersEndEveryRequestInTime) {
+  Listener plain;  // redirects to http aim here: no connection may arrive
+  const std::string plainPort = std::to_string(plain.port);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* getError;  // the GET's error; the POST only fails
+  };
+  const Case cases[] = {
+      {"never answers", "/fault/hang", "Timeout was reached"},
+      {"a byte a second", "/fault/trickle", "Timeout was reached"},
+      {"endless body", "/fault/endless", "the answer is larger than 1048576 bytes"},
+      {"connection reset", "/fault/reset", nullptr},
+      {"redirect to http", "/redirect/http/" + plainPort, "Unsupported protocol"},
+      {"redirect to ftp", "/redirect/ftp/" + plainPort, "Unsupported protocol"},
+      {"redirect to file", "/redirect/file", "Unsupported protocol"},
+      {"redirect to dict", "/redirect/dict/" + plainPort, "Unsupported protocol"},
+  };
+  HttpClient client(trusting());
+  std::vector<std::optional<bool>> posted(std::size(cases));
+  std::vector<std::optional<HttpResponse>> got(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    client.post({url(cases[i].path.c_str()), {}, "{}", 1500}, [&, i](bool ok) { posted[i] = ok; });
+    // As the installer download: no overall limit, only the floor on its speed.
+    HttpGet req{url(cases[i].path.c_str()), {}, 1 << 20, 0, 2000, 2000, 1024};
+    client.get(req, nullptr, [&, i](HttpResponse r) { got[i] = std::move(r); });
+  }
+  // The slowest limit is 2 s of trickle counted in whole seconds, then a poll interval.
+  ASSERT_TRUE(drain(client, 10000ms));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(posted[i], false) << c.name;
+    ASSERT_TRUE(got[i].has_value()) << c.name;
+    EXPECT_FALSE(got[i]->ok) << c.name;
+    EXPECT_TRUE(got[i]->body.empty()) << c.name;
+    if (c.getError) {
+      EXPECT_EQ(got[i]->error, c.getError) << c.name;
+    } else {
+      EXPECT_FALSE(got[i]->error.empty()) << c.name;
+    }
+  }
+  EXPECT_FALSE(plain.hadConnection());
 }
 
 }  // namespace

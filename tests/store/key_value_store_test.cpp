@@ -1,15 +1,21 @@
-// Key-value store: persistence, clearing, damaged files, unusable folders and two writers.
+// Key-value store: persistence, clearing, damaged files, unusable folders, two writers and a
+// writer killed mid-write.
 #include "host/store/key_value_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace korv {
 namespace {
@@ -112,27 +118,29 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndKept) {
   }
 }
 
-TEST_F(StoreTest, UnusableFolderMeansNoStore) {
+TEST_F(StoreTest, UnusableFolderMeansNoStoreAndAReadOnlyOneIsReadOnce) {
   struct Case {
     const char* name;
     fs::path dir;
     bool needsNonRoot;  // chmod does not stop root from writing
+    bool readable;      // a store is there to read
   };
   std::ofstream(dir_ / "plain-file") << "x";
   const fs::path readOnly = dir_ / "ro";
   fs::create_directories(readOnly);
   {
-    const fs::path withStore = dir_ / "ro-with-store";
-    ASSERT_NE(KeyValueStore::open(withStore), nullptr);
+    auto store = KeyValueStore::open(dir_ / "ro-with-store");
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->set("surge.masterVolume", "0.5"));
   }
   for (const char* d : {"ro", "ro-with-store"}) {
     fs::permissions(dir_ / d, fs::perms::owner_read | fs::perms::owner_exec);
   }
   const Case cases[] = {
-      {"parent is a regular file", dir_ / "plain-file" / "data", false},
-      {"empty path", fs::path(), false},
-      {"read-only folder", readOnly, true},
-      {"read-only folder holding a store", dir_ / "ro-with-store", true},
+      {"parent is a regular file", dir_ / "plain-file" / "data", false, false},
+      {"empty path", fs::path(), false, false},
+      {"read-only folder", readOnly, true, false},
+      {"read-only folder holding a store", dir_ / "ro-with-store", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,10 +151,52 @@ TEST_F(StoreTest, UnusableFolderMeansNoStore) {
     }
     testing::internal::CaptureStderr();
     auto store = KeyValueStore::open(c.dir);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store, nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    if (!c.readable) {
+      EXPECT_EQ(store, nullptr);
+      continue;
+    }
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->writable());
+    EXPECT_EQ(store->get("surge.masterVolume"), "0.5");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store->set("surge.masterVolume", "0.25"));  // not saved, but kept
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "") << "the opening already warned";
+    EXPECT_EQ(store->get("surge.masterVolume"), "0.25");
+    EXPECT_FALSE(store->clear());
+    EXPECT_TRUE(store->all().empty());
   }
+}
+
+// The disk fills up under an open store (a file-size limit stands in for it): the failed
+// write warns once, and its value is kept for the session; earlier values stay saved.
+TEST_F(StoreTest, WriteThatFailsOnAnOpenStoreIsKeptForTheSession) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto store = KeyValueStore::open(dir_);
+    if (!store || !store->set("saved", "1")) _exit(10);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{0, RLIM_INFINITY};
+    limit.rlim_cur = 0;  // no file may grow any more
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(11);
+    const std::string big(100000, 'b');
+    if (store->set("big", big)) _exit(12);  // cannot be saved
+    if (store->get("big") != big) _exit(13);
+    if (store->set("later", "2")) _exit(14);
+    if (store->all().size() != 3) _exit(15);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  auto store = KeyValueStore::open(dir_);
+  ASSERT_NE(store, nullptr);
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(store->all(), (Pairs{{"saved", "1"}}));
 }
 
 // Two processes write at once, then die without closing: every committed write is there.
@@ -186,6 +236,74 @@ TEST_F(StoreTest, TwoWritingProcessesLoseNothing) {
   EXPECT_TRUE(last == "0:" + std::to_string(kWrites - 1) ||
               last == "1:" + std::to_string(kWrites - 1))
       << last;
+}
+
+// A writer killed at random points, many times over: the store always opens, sound, with
+// every value as it was before or after the write under way.
+TEST_F(StoreTest, WriterKilledMidWriteLeavesEveryValueBeforeOrAfter) {
+  constexpr int kKeys = 8;
+  constexpr int kKills = 60;
+  // Values of very different sizes, so a write spans one page or many.
+  auto valueFor = [](int key, long gen) {
+    const size_t size = (gen % 5 == 0) ? 200000 : 20 + static_cast<size_t>(gen % 300);
+    std::string v = std::to_string(key) + ":" + std::to_string(gen) + ":";
+    v.resize(size, static_cast<char>('a' + gen % 26));
+    return v;
+  };
+  std::vector<std::string> expected(kKeys);  // last value known to be committed
+  {
+    auto store = KeyValueStore::open(dir_);
+    ASSERT_NE(store, nullptr);
+    for (int k = 0; k < kKeys; ++k) ASSERT_TRUE(store->set("k" + std::to_string(k), expected[k]));
+  }
+  std::mt19937 rng(12345);
+  long gen = 1;
+  for (int round = 0; round < kKills; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const long first = gen;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      auto store = KeyValueStore::open(dir_);
+      if (!store) _exit(3);
+      // Generation g writes key g % kKeys; each committed write is reported by its number.
+      for (long g = first;; ++g) {
+        if (!store->set("k" + std::to_string(g % kKeys), valueFor(int(g % kKeys), g))) _exit(4);
+        if (write(fds[1], &g, sizeof g) != sizeof g) _exit(5);
+      }
+    }
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
+    long done = first - 1;
+    for (long g; read(fds[0], &g, sizeof g) == sizeof g;) done = g;
+    close(fds[0]);
+    for (long g = first; g <= done; ++g) expected[g % kKeys] = valueFor(int(g % kKeys), g);
+    const long inFlight = done + 1;  // maybe committed before the kill, maybe not
+
+    testing::internal::CaptureStderr();
+    auto store = KeyValueStore::open(dir_);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(asideFiles(dir_).empty());
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string got = store->get("k" + std::to_string(k)).value_or("(missing)");
+      if (k == inFlight % kKeys && got == valueFor(k, inFlight)) {
+        expected[k] = got;
+        continue;
+      }
+      ASSERT_EQ(got.substr(0, 40), expected[k].substr(0, 40)) << "key " << k;
+      ASSERT_EQ(got, expected[k]) << "key " << k;
+    }
+    gen = inFlight + 1;
+  }
 }
 
 }  // namespace

@@ -34,14 +34,17 @@ inline std::filesystem::path freshTempDir(const std::string& name) {
   return d;
 }
 
-/// Runs `korvanite --headless --script <file> <args>` (args are shell words).
-inline ProgramRun runProgram(const std::string& script, const std::string& args = "") {
+/// Runs `korvanite --headless --script <file> <args>` (args are shell words), behind `wrapper`
+/// (shell words that end by running the program and its arguments, e.g. `unshare -m sh -c ..`).
+inline ProgramRun runProgram(const std::string& script, const std::string& args = "",
+                             const std::string& wrapper = "") {
   namespace fs = std::filesystem;
   static int counter = 0;
   fs::path dir = freshTempDir("run" + std::to_string(++counter));
   std::ofstream(dir / "script.txt") << script;
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite --headless --script " +
-                    (dir / "script.txt").string() + " " + args + " 2>" + (dir / "err.txt").string();
+  std::string cmd = wrapper + (wrapper.empty() ? "" : " ") + KORV_BINARY_DIR +
+                    "/korvanite --headless --script " + (dir / "script.txt").string() + " " + args +
+                    " 2>" + (dir / "err.txt").string();
   ProgramRun r;
   FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 4096> buf;

@@ -263,5 +263,45 @@ TEST_F(UpdaterTest, ReleasesFoundOrNot) {
                                 "LAUNCHAPPARGS=\"--headless --platform Win32\""}));
 }
 
+// An update server that accepts and misbehaves, at the manifest or at the installer: every
+// attempt ends in its own failure, within the limits, and nothing is written.
+TEST_F(UpdaterTest, HostileServerEndsTheUpdateInItsFailure) {
+  const std::string sig = serve("hostile.exe", "MZ hostile", key_);
+  struct Case {
+    const char* fault;
+    const char* downloadError;  // after "Download failed: "; null: any error
+  };
+  const Case cases[] = {
+      {"hang", "Timeout was reached"},
+      {"trickle", "Timeout was reached"},
+      {"endless", "the answer is larger than 4194304 bytes"},
+      {"reset", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const std::string faultUrl = url(std::string("/fault/") + c.fault);
+    UpdateSettings s = settings({faultUrl});
+    s.maxInstallerBytes = 4 << 20;
+    json u = run(s);
+    EXPECT_EQ(u["state"], "failed");
+    EXPECT_EQ(u["error"], "Could not fetch a valid release JSON from the remote");
+
+    const std::string name = std::string("hostile-") + c.fault + ".json";
+    test::writeFile(served_ / name,
+                    manifest("1.1.1", {{"url", faultUrl}, {"signature", base64(sig)}}));
+    s.endpoints = {url("/files/" + name)};
+    u = run(s);
+    EXPECT_EQ(u["state"], "failed");
+    const std::string error = u["error"];
+    if (c.downloadError) {
+      EXPECT_EQ(error, std::string("Download failed: ") + c.downloadError);
+    } else {
+      EXPECT_TRUE(error.starts_with("Download failed: ")) << error;
+    }
+    EXPECT_FALSE(u["progress"]["finished"].get<bool>());
+    EXPECT_TRUE(fs::is_empty(temp_));
+  }
+}
+
 }  // namespace
 }  // namespace korv

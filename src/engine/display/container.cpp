@@ -30,22 +30,32 @@ std::unique_ptr<GameObject> DisplayList::release(GameObject* obj) {
   return nullptr;
 }
 
-const std::vector<GameObject*>& DisplayList::sorted() {
-  if (dirty_) {
-    for (size_t i = items_.size(); i-- > 0;) {
-      if (items_[i]->active) continue;
+void DisplayList::sweep() {
+  for (auto& item : items_)
+    if (auto* c = dynamic_cast<Container*>(item.get()); c && c->active) c->children().sweep();
+  if (!dirty_) return;
+  // Stable, in one pass: the survivors keep their order.
+  size_t kept = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i]->active) {
       notifyFree(items_[i].get());
-      items_.erase(items_.begin() + i);
-      }
-    dirty_ = false;
-    unsorted_ = true;
+      items_[i].reset();
+    } else {
+      items_[kept++] = std::move(items_[i]);
+    }
   }
+  items_.resize(kept);
+  dirty_ = false;
+  unsorted_ = true;
+}
+
+const std::vector<GameObject*>& DisplayList::sorted() {
+  if (dirty_) sweep();
   if (unsorted_) {
     std::vector<size_t> idx(items_.size());
     std::iota(idx.begin(), idx.end(), 0);
-    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
-      return items_[a]->depth() < items_[b]->depth();
-    });
+    std::stable_sort(idx.begin(), idx.end(),
+                     [&](size_t a, size_t b) { return items_[a]->depth() < items_[b]->depth(); });
     order_.clear();
     for (size_t i : idx) order_.push_back(items_[i].get());
     unsorted_ = false;
@@ -84,8 +94,10 @@ void DisplayList::render(RenderQueue& queue, const Affine& world, float alpha) {
 
 GameObject* Container::add(GameObject* obj) {
   std::unique_ptr<GameObject> owned;
-  if (obj->parent_) owned = obj->parent_->children_.release(obj);
-  else if (obj->displayList_) owned = obj->displayList_->release(obj);
+  if (obj->parent_)
+    owned = obj->parent_->children_.release(obj);
+  else if (obj->displayList_)
+    owned = obj->displayList_->release(obj);
   if (!owned) return nullptr;
   return children_.adopt(std::move(owned));
 }

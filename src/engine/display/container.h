@@ -27,6 +27,9 @@ class DisplayList {
 
   /// Live objects, lowest depth first; destroyed ones are dropped here.
   const std::vector<GameObject*>& sorted();
+  /// Frees the destroyed objects, in containers too. Runs every frame, so a game that is not
+  /// drawn (headless, simulations) does not keep what it destroyed.
+  void sweep();
   size_t size() const { return items_.size(); }
   void clear();
   void markUnsorted() { unsorted_ = true; }

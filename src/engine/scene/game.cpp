@@ -52,6 +52,7 @@ bool Game::runFrame() {
     // Like a hidden page: nothing advances, and the time away is not a frame.
     pumpEvents();
     platform_.idle(50);
+    lastNow_ = platform_.nowMs();  // the first frame back starts from here
     return !quit_;
   }
   double delta = sanitizeDelta(raw, typicalDelta_);
@@ -72,6 +73,7 @@ void Game::tick(double deltaMs) {
   input_->endFrame();
   audio_.update();
   for (auto& fn : postTick) fn(deltaMs);
+  scenes_->sweep();
   if (config_.drawEveryTick) render();
 }
 

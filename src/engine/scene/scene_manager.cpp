@@ -167,6 +167,13 @@ std::vector<Scene*> SceneManager::runningTopFirst() {
   return out;
 }
 
+void SceneManager::sweep() {
+  for (auto& key : order_) {
+    Entry* e = find(key);
+    if (e && e->state != State::Stopped) e->scene->children_.sweep();
+  }
+}
+
 void SceneManager::render(RenderQueue& queue, const Affine& device) {
   for (auto& key : order_) {
     Entry* e = find(key);

@@ -40,6 +40,8 @@ class SceneManager {
 
   /// Applies pending requests, then updates every running scene, bottom to top.
   void step(double timeMs, double deltaMs);
+  /// Frees the objects the running scenes destroyed.
+  void sweep();
   void applyPending();
   /// Draws running and loading scenes, bottom first, under the device transform.
   void render(RenderQueue& queue, const Affine& device);

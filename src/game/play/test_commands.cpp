@@ -107,6 +107,18 @@ std::string testShield(PlayScene& play, const std::vector<std::string>& args) {
   return "";
 }
 
+// test fill N: spawns enemies as the director would, until N are alive (at most the cap).
+std::string testFill(PlayScene& play, const std::vector<std::string>& args) {
+  if (args.size() != 2) return "usage: test fill N";
+  const double n = preciseNumber(args[1]);
+  if (!(n >= 0 && n <= SPAWN.maxOnScreen) || n != std::floor(n))
+    return "fill takes a whole number from 0 to " + std::to_string(SPAWN.maxOnScreen);
+  const int level = levelForElapsed(play.elapsedMs);
+  while (play.enemies.size() < static_cast<size_t>(n))
+    play.spawnEnemy(rampForElapsed(play.elapsedMs), level);
+  return "";
+}
+
 }  // namespace
 
 std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& args) {
@@ -120,6 +132,7 @@ std::string runPlayTestCommand(PlayScene& play, const std::vector<std::string>& 
     if (args[0] == "buff") return testBuff(play, args);
     if (args[0] == "hp") return testHp(play, args);
     if (args[0] == "shield") return testShield(play, args);
+    if (args[0] == "fill") return testFill(play, args);
     if (auto reply = runWallZipperTestCommand(play, args)) return *reply;
   } catch (const std::exception&) {
     return "bad number in: test " + args[0];

@@ -179,8 +179,9 @@ void HttpClient::Shared::setGetOptions(Transfer& t) {
                    static_cast<long>(std::max(1, t.req.connectTimeoutMs)));
   if (t.req.timeoutMs > 0)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.req.timeoutMs));
-  // curl counts a stall in whole seconds: under 1 byte/s for that long.
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  // curl counts a stall in whole seconds: slower than the floor for that long. A floor above
+  // 1 byte/s also ends a server that trickles a byte now and then to look alive.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, t.req.minBytesPerSecond));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
                    static_cast<long>(std::max(1, (t.req.stallMs + 999) / 1000)));
 }

@@ -32,7 +32,8 @@ struct HttpGet {
   std::size_t maxBytes = 1 << 20;  ///< a longer body abandons the request, bytes
   int timeoutMs = 0;               ///< whole request in ms; 0: no limit
   int connectTimeoutMs = 10000;    ///< connection and TLS handshake, ms
-  int stallMs = 30000;  ///< abandoned when no byte arrives for this long, ms (whole seconds)
+  int stallMs = 30000;  ///< abandoned when slower than minBytesPerSecond this long, ms (whole s)
+  long minBytesPerSecond = 1;  ///< the slowest transfer kept, bytes/s averaged over stallMs
 };
 
 struct HttpResponse {

@@ -1,9 +1,11 @@
 // SQLite behind the key-value store: WAL journal so two instances can write at once, one
-// prepared statement per operation with bound parameters, and recovery from a damaged file.
+// prepared statement per operation with bound parameters, recovery from a damaged file, and a
+// read-once memory store when the file can be read but not written.
 #include "host/store/key_value_store.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -155,6 +157,44 @@ bool moveAside(const fs::path& file, const std::string& why) {
   return true;
 }
 
+/// Reads every value of a store that cannot be opened for writing. First as a reader that
+/// still sees the write-ahead log; when even that needs a write (the log's index on a full or
+/// read-only disk), as an unchanging file. False when the file cannot be read either way.
+bool readSnapshot(const fs::path& file, std::map<std::string, std::string>& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+    sqlite3* db = nullptr;
+    std::string uri = "file:";
+    for (unsigned char c : utf8(file)) {  // a path is not a URI: escape what a URI would read
+      static const char* hex = "0123456789ABCDEF";
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c >= 0x80)
+        uri += static_cast<char>(c);
+      else
+        uri += std::string("%") + hex[c >> 4] + hex[c & 15];
+    }
+    uri += mode;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    bool ok = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr) == SQLITE_OK;
+    sqlite3_stmt* stmt = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &stmt, nullptr) == SQLITE_OK;
+    std::map<std::string, std::string> values;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+      if (k && v) values[k] = v;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (ok && rc == SQLITE_DONE) {
+      out = std::move(values);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
@@ -177,6 +217,12 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
     result = openDatabaseWhenFree(file, &db, &why);
   }
   if (result != OpenResult::ok) {
+    std::map<std::string, std::string> values;
+    if (result != OpenResult::corrupt && readSnapshot(file, values)) {
+      warn(why + "; read " + std::to_string(values.size()) +
+           " value(s), changes last until the game closes");
+      return std::unique_ptr<KeyValueStore>(new KeyValueStore(std::move(values)));
+    }
     warn(why + "; running without a store");
     return nullptr;
   }
@@ -187,9 +233,20 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
 
 KeyValueStore::KeyValueStore(sqlite3* db) : db_(db) {}
 
+KeyValueStore::KeyValueStore(std::map<std::string, std::string> values)
+    : unsaved_(std::move(values)), warnedUnsaved_(true) {}
+
 KeyValueStore::~KeyValueStore() {
   for (sqlite3_stmt* s : {get_, set_, clear_, all_}) sqlite3_finalize(s);
   sqlite3_close(db_);
+}
+
+bool KeyValueStore::keepUnsaved(const std::string& key, const std::string& value,
+                                const std::string& why) {
+  unsaved_[key] = value;
+  if (!warnedUnsaved_) warn(why + "; this and later unsaved changes last until the game closes");
+  warnedUnsaved_ = true;
+  return false;
 }
 
 bool KeyValueStore::prepare() {
@@ -238,6 +295,8 @@ struct ResetOnExit {
 
 std::optional<std::string> KeyValueStore::get(const std::string& key) {
   std::lock_guard lock(mutex_);
+  if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+  if (!db_) return std::nullopt;
   ResetOnExit reset{get_};
   bindText(get_, 1, key);
   int rc = sqlite3_step(get_);
@@ -248,35 +307,47 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) {
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
+  if (!db_) return keepUnsaved(key, value, "cannot save " + key);
   ResetOnExit reset{set_};
   bindText(set_, 1, key);
   bindText(set_, 2, value);
-  if (sqlite3_step(set_) == SQLITE_DONE) return true;
-  warn("cannot write " + key, db_);
-  return false;
+  if (sqlite3_step(set_) == SQLITE_DONE) {
+    unsaved_.erase(key);
+    return true;
+  }
+  return keepUnsaved(key, value, describe("cannot write " + key, db_));
 }
 
 bool KeyValueStore::clear() {
   std::lock_guard lock(mutex_);
+  if (!db_) {
+    unsaved_.clear();
+    return false;
+  }
   ResetOnExit reset{clear_};
-  if (sqlite3_step(clear_) == SQLITE_DONE) return true;
+  if (sqlite3_step(clear_) == SQLITE_DONE) {
+    unsaved_.clear();
+    return true;
+  }
   warn("cannot clear", db_);
   return false;
 }
 
 std::vector<std::pair<std::string, std::string>> KeyValueStore::all() {
   std::lock_guard lock(mutex_);
-  ResetOnExit reset{all_};
-  std::vector<std::pair<std::string, std::string>> out;
-  int rc;
-  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-    out.emplace_back(columnText(all_, 0), columnText(all_, 1));
+  std::map<std::string, std::string> merged;
+  if (db_) {
+    ResetOnExit reset{all_};
+    int rc;
+    while ((rc = sqlite3_step(all_)) == SQLITE_ROW)
+      merged.emplace(columnText(all_, 0), columnText(all_, 1));
+    if (rc != SQLITE_DONE) {
+      warn("cannot list the store", db_);
+      merged.clear();
+    }
   }
-  if (rc != SQLITE_DONE) {
-    warn("cannot list the store", db_);
-    out.clear();
-  }
-  return out;
+  for (const auto& [k, v] : unsaved_) merged[k] = v;
+  return {merged.begin(), merged.end()};
 }
 
 }  // namespace korv

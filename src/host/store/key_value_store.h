@@ -1,14 +1,18 @@
 // The game's persistent key-value store: a small SQLite file kept in the user's data folder.
 //
-// open() returns nullptr when no store can be had (unusable or read-only folder): the game then
-// runs as with no store. Once open, calls never throw: a failing get gives none, a failing set
-// or clear gives false, and every failure writes one warning line to stderr. A file that is not
-// a sound database is renamed aside (kept for inspection) and a fresh store is started.
+// open() returns nullptr only when there is no store at all (no folder, nothing to read). Once
+// open, calls never throw: a failing get gives none, a failing set or clear gives false, and
+// failures write warning lines to stderr. A file that is not a sound database is renamed aside
+// (kept for inspection) and a fresh store is started. A store that can be read but not written
+// (read-only folder, full disk) is read once and then lives in memory: the game keeps the
+// player's values, and changes last until the program ends. A write that fails on an open store
+// is kept the same way.
 // Several program instances may share one folder; every set is its own committed transaction.
 // Calls are small and synchronous; while another instance holds the write lock a call waits
 // for it, for about 1.5 s at most.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,9 +46,15 @@ class KeyValueStore {
   /// Every key and value, sorted by key; empty on failure.
   std::vector<std::pair<std::string, std::string>> all();
 
+  /// True when values can be saved (not only kept in memory).
+  bool writable() const { return db_ != nullptr; }
+
  private:
   explicit KeyValueStore(sqlite3* db);
+  explicit KeyValueStore(std::map<std::string, std::string> values);
   bool prepare();
+  /// Keeps a value that could not be saved; false, as the set failed.
+  bool keepUnsaved(const std::string& key, const std::string& value, const std::string& why);
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
@@ -52,6 +62,9 @@ class KeyValueStore {
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
+  /// Values set but not saved, by key; they win over the file's.
+  std::map<std::string, std::string> unsaved_;
+  bool warnedUnsaved_ = false;
 };
 
 }  // namespace korv

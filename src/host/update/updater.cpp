@@ -104,6 +104,7 @@ void Updater::askEndpoint(size_t index) {
   req.timeoutMs = settings_.checkTimeoutMs;
   req.connectTimeoutMs = settings_.connectTimeoutMs;
   req.stallMs = settings_.stallMs;
+  req.minBytesPerSecond = settings_.minBytesPerSecond;
   ++requests_;
   http_.get(std::move(req), nullptr,
             [this, index](HttpResponse r) { onManifest(index, std::move(r)); });
@@ -144,6 +145,7 @@ void Updater::downloadAndInstall(InstallDone done) {
   req.maxBytes = settings_.maxInstallerBytes;
   req.connectTimeoutMs = settings_.connectTimeoutMs;
   req.stallMs = settings_.stallMs;
+  req.minBytesPerSecond = settings_.minBytesPerSecond;
   ++requests_;
   http_.get(
       std::move(req), [this](const HttpProgress& p) { onProgress(p); },

@@ -34,7 +34,8 @@ struct UpdateSettings {
   std::optional<std::string> systemRoot;  ///< %SYSTEMROOT%, for msiexec.exe
   int checkTimeoutMs = 30000;             ///< whole manifest request, ms
   int connectTimeoutMs = 10000;           ///< ms
-  int stallMs = 30000;                    ///< a download silent this long is abandoned, ms
+  int stallMs = 30000;                    ///< a download this slow this long is abandoned, ms
+  long minBytesPerSecond = 1024;          ///< the slowest download kept, bytes/s over stallMs
   std::size_t maxManifestBytes = 256 << 10;
   std::size_t maxInstallerBytes = std::size_t{512} << 20;
   ZipLimits zip;
