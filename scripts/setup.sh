@@ -10,6 +10,7 @@ PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libzip-dev libmpg123-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev minisign
+  clang-14 libclang-rt-14-dev
   xvfb xauth
   libgl1-mesa-dri libegl1 libegl-mesa0  # Mesa's software GL: the GPU path's tests
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything under AddressSanitizer and UBSan, and runs every test.
-# Without arguments it then runs the ten-minute soak (bench/soak.sh 10); arguments go to ctest
-# and skip the soak.
+# Without arguments it then runs the ten-minute soak (bench/soak.sh 10) and every fuzz target
+# over its corpus and for a minute more (scripts/fuzz.sh); arguments go to ctest and skip both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,4 +10,5 @@ cmake --build --preset asan
 ctest --preset asan -j2 "$@"
 if [ $# -eq 0 ]; then
   bench/soak.sh "${KORV_SOAK_MINUTES:-10}" build/asan
+  scripts/fuzz.sh
 fi

@@ -83,6 +83,7 @@ std::vector<ScriptCommand> parseScript(const std::string& text, std::optional<Sc
     std::string line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     auto words = splitWords(line);
+    if (words.empty()) continue;  // white space the trim keeps, such as a vertical tab
     // Two-word names first ("key down"), then one-word ones ("frames").
     const auto& table = commandTable();
     std::string name;

@@ -46,6 +46,16 @@ TEST(ScriptParser, RejectsBadLinesWithTheirNumber) {
   }
 }
 
+TEST(ScriptParser, SkipsLinesOfAnyWhiteSpace) {
+  std::optional<ScriptError> error;
+  auto cmds = parseScript("\v\nframes 1\n\f \t\r\n  \v dump\n", error);
+  ASSERT_FALSE(error) << error->message;
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].line, 2);
+  EXPECT_EQ(cmds[1].name, "dump");
+  EXPECT_EQ(cmds[1].line, 4);
+}
+
 TEST(ScriptParser, KeepsTextArgumentsWhole) {
   std::optional<ScriptError> error;
   auto cmds = parseScript("text hello  world\nstore set a.b some value\ndump\nms 2.5\n", error);

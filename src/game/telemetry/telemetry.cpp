@@ -117,6 +117,11 @@ std::string formatTelemetryTimestamp(int64_t unixMs) {
   return buf;
 }
 
+std::string telemetryBody(const nlohmann::ordered_json& event) {
+  // Text the player typed may hold broken UTF-8; it goes out with replacement characters.
+  return event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string builtInTelemetryEndpoint() {
   return std::string("https://") + KORV_TELEMETRY_HOST + TELEMETRY_PATH;
 }
@@ -243,8 +248,7 @@ void TelemetryClient::postTelemetry(const nlohmann::ordered_json& event,
   HttpRequest req;
   req.url = endpoint_;
   req.headers = {{"Content-Type", "application/json"}};
-  // Text the player typed may hold broken UTF-8; it goes out with replacement characters.
-  req.body = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  req.body = telemetryBody(event);
   req.timeoutMs = TELEMETRY_TIMEOUT_MS;
   host_.http->post(std::move(req), std::move(done));
 }

@@ -53,6 +53,9 @@ std::string telemetryPlatform(bool insideShell, const std::string& platformName,
 /// ISO 8601 in UTC with milliseconds: 2025-03-01T18:04:05.123Z.
 std::string formatTelemetryTimestamp(int64_t unixMs);
 
+/// The POST body of an event: compact JSON, broken UTF-8 sent as replacement characters.
+std::string telemetryBody(const nlohmann::ordered_json& event);
+
 /// The collector URL this build posts to.
 std::string builtInTelemetryEndpoint();
 /// The shell's name, a setting of the build.

@@ -17,18 +17,6 @@ namespace korv {
 namespace fs = std::filesystem;
 namespace {
 
-enum class Format { Zip, Nsis, Msi, Unknown };
-
-Format sniff(std::string_view b) {
-  static constexpr unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' &&
-      ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8)))
-    return Format::Zip;
-  if (b.size() >= 2 && b[0] == 'M' && b[1] == 'Z') return Format::Nsis;
-  if (b.size() >= sizeof kOle && std::memcmp(b.data(), kOle, sizeof kOle) == 0) return Format::Msi;
-  return Format::Unknown;
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -65,15 +53,22 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-struct ZipEntry {
-  zip_uint64_t index;
-  fs::path path;
-  bool isDir;
-};
+/// The archive in `bytes` (which must outlive it), or none with `error` set.
+ZipPtr openZip(std::string_view bytes, std::string& error) {
+  zip_error_t zerr;
+  zip_error_init(&zerr);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+  ZipPtr zip(src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr) : nullptr);
+  if (!zip) {
+    if (src) zip_source_free(src);
+    error = "the update archive cannot be read";
+  }
+  zip_error_fini(&zerr);
+  return zip;
+}
 
 /// Every entry checked before anything is written: names, count and declared sizes.
-std::optional<std::vector<ZipEntry>> planZip(zip_t* zip, const ZipLimits& limits,
-                                             std::string& error) {
+std::optional<ZipPlan> planZip(zip_t* zip, const ZipLimits& limits, std::string& error) {
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   if (count < 0) {
     error = "the update archive cannot be read";
@@ -83,7 +78,7 @@ std::optional<std::vector<ZipEntry>> planZip(zip_t* zip, const ZipLimits& limits
     error = "the update archive holds too many entries";
     return std::nullopt;
   }
-  std::vector<ZipEntry> plan;
+  ZipPlan plan;
   std::uint64_t total = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
@@ -103,8 +98,17 @@ std::optional<std::vector<ZipEntry>> planZip(zip_t* zip, const ZipLimits& limits
       return std::nullopt;
     }
     total += st.size;
-    plan.push_back({i, *path, name.back() == '/' || name.back() == '\\'});
+    plan.entries.push_back({i, *path, name.back() == '/' || name.back() == '\\'});
   }
+  auto installer = std::find_if(plan.entries.begin(), plan.entries.end(), [](const auto& e) {
+    return !e.isDir && kindByName(toUtf8(e.path.filename()));
+  });
+  if (installer == plan.entries.end()) {
+    error = "the update archive holds no .exe or .msi installer";
+    return std::nullopt;
+  }
+  plan.installer = static_cast<std::size_t>(installer - plan.entries.begin());
+  plan.kind = *kindByName(toUtf8(installer->path.filename()));
   return plan;
 }
 
@@ -116,7 +120,7 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
 }
 
 /// Copies one entry out; false on a read or write error.
-bool unpackEntry(zip_t* zip, const ZipEntry& e, const fs::path& dir) {
+bool unpackEntry(zip_t* zip, const ZipPlanEntry& e, const fs::path& dir) {
   std::error_code ec;
   const fs::path target = dir / e.path;
   fs::create_directories(e.isDir ? target : target.parent_path(), ec);
@@ -137,29 +141,13 @@ bool unpackEntry(zip_t* zip, const ZipEntry& e, const fs::path& dir) {
 
 std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& tempRoot,
                                        std::string& error, const ZipLimits& limits) {
-  zip_error_t zerr;
-  zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
-  ZipPtr zip(src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr) : nullptr);
-  if (!zip) {
-    if (src) zip_source_free(src);
-    zip_error_fini(&zerr);
-    error = "the update archive cannot be read";
-    return std::nullopt;
-  }
-  zip_error_fini(&zerr);
+  ZipPtr zip = openZip(bytes, error);
+  if (!zip) return std::nullopt;
   auto plan = planZip(zip.get(), limits, error);
   if (!plan) return std::nullopt;
-  auto installer = std::find_if(plan->begin(), plan->end(), [](const ZipEntry& e) {
-    return !e.isDir && kindByName(toUtf8(e.path.filename()));
-  });
-  if (installer == plan->end()) {
-    error = "the update archive holds no .exe or .msi installer";
-    return std::nullopt;
-  }
   const fs::path dir = makePrivateDir(tempRoot, error);
   if (dir.empty()) return std::nullopt;
-  for (const ZipEntry& e : *plan) {
+  for (const ZipPlanEntry& e : plan->entries) {
     if (!unpackEntry(zip.get(), e, dir)) {
       error = "the update archive could not be unpacked: " + toUtf8(e.path);
       std::error_code ec;
@@ -167,10 +155,28 @@ std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& t
       return std::nullopt;
     }
   }
-  return InstallerFile{*kindByName(toUtf8(installer->path.filename())), dir / installer->path};
+  return InstallerFile{plan->kind, dir / plan->entries[plan->installer].path};
 }
 
 }  // namespace
+
+InstallerFormat detectInstallerFormat(std::string_view b) {
+  static constexpr unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' &&
+      ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6) || (b[2] == 7 && b[3] == 8)))
+    return InstallerFormat::Zip;
+  if (b.size() >= 2 && b[0] == 'M' && b[1] == 'Z') return InstallerFormat::Nsis;
+  if (b.size() >= sizeof kOle && std::memcmp(b.data(), kOle, sizeof kOle) == 0)
+    return InstallerFormat::Msi;
+  return InstallerFormat::Unknown;
+}
+
+std::optional<ZipPlan> planZipArchive(std::string_view bytes, std::string& error,
+                                      const ZipLimits& limits) {
+  ZipPtr zip = openZip(bytes, error);
+  if (!zip) return std::nullopt;
+  return planZip(zip.get(), limits, error);
+}
 
 const char* installerKindName(InstallerKind kind) {
   return kind == InstallerKind::Msi ? "msi" : "nsis";
@@ -195,13 +201,14 @@ std::optional<fs::path> safeEntryPath(const std::string& name) {
 
 std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::path& tempRoot,
                                             std::string& error, const ZipLimits& limits) {
-  const Format format = sniff(bytes);
-  if (format == Format::Unknown) {
+  const InstallerFormat format = detectInstallerFormat(bytes);
+  if (format == InstallerFormat::Unknown) {
     error = "invalid updater binary format";
     return std::nullopt;
   }
-  if (format == Format::Zip) return unpackZip(bytes, tempRoot, error, limits);
-  const InstallerKind kind = format == Format::Msi ? InstallerKind::Msi : InstallerKind::Nsis;
+  if (format == InstallerFormat::Zip) return unpackZip(bytes, tempRoot, error, limits);
+  const InstallerKind kind =
+      format == InstallerFormat::Msi ? InstallerKind::Msi : InstallerKind::Nsis;
   const fs::path dir = makePrivateDir(tempRoot, error);
   if (dir.empty()) return std::nullopt;
   const fs::path path =

@@ -21,6 +21,29 @@ struct ZipLimits {
   std::uint64_t maxUnpackedBytes = 1ull << 30;  ///< sum of the entries' sizes, bytes
 };
 
+/// What downloaded bytes are, from their first bytes: a ZIP, an NSIS .exe (MZ), an MSI (OLE).
+enum class InstallerFormat { Zip, Nsis, Msi, Unknown };
+InstallerFormat detectInstallerFormat(std::string_view bytes);
+
+/// One ZIP entry as it will be unpacked.
+struct ZipPlanEntry {
+  std::uint64_t index = 0;     ///< entry number inside the archive
+  std::filesystem::path path;  ///< relative, checked by safeEntryPath
+  bool isDir = false;
+};
+
+/// A ZIP checked whole before anything is written: its entries and the installer among them.
+struct ZipPlan {
+  std::vector<ZipPlanEntry> entries;
+  std::size_t installer = 0;  ///< index into `entries`
+  InstallerKind kind = InstallerKind::Nsis;
+};
+
+/// Reads the ZIP in `bytes` and checks every name, the count and the declared sizes; none
+/// with `error` set when it cannot be read, breaks a limit or holds no .exe or .msi.
+std::optional<ZipPlan> planZipArchive(std::string_view bytes, std::string& error,
+                                      const ZipLimits& limits = {});
+
 struct InstallerFile {
   InstallerKind kind = InstallerKind::Nsis;
   std::filesystem::path path;  ///< inside a new private folder
