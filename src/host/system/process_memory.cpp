@@ -2,9 +2,11 @@
 #include "host/system/process_memory.h"
 
 #if defined(_WIN32)
+// windows.h first: psapi.h needs its types. Version 2 takes the counters from kernel32.
+#include <windows.h>
+
 #define PSAPI_VERSION 2
 #include <psapi.h>
-#include <windows.h>
 #else
 #include <malloc.h>
 #include <unistd.h>
