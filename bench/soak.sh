@@ -17,10 +17,11 @@ out=${3:-$(mktemp -d /tmp/korv-soak-XXXXXX)}
 mkdir -p "$out"
 
 # The run: title, START, a late level (the director spawns at its fastest), god mode and every
-# buff for the whole hour. Every 5 s of game time the arena is topped up to the 500-enemy cap
-# (the ship's shield, which every buff unlocks, rams whatever touches it); each game minute
-# the guns fire for its last 10 s. Resident memory once a game minute (3600 frames of
-# 1000/60 ms); every ten minutes a dump counts the enemies left after 5 s of it.
+# buff for the whole hour. Every half second of game time the arena is topped up to the
+# 500-enemy cap: the ship's shield, which every buff unlocks, rams whatever touches it, so a
+# slower top-up would leave the arena nearly empty most of the time. Each game minute the guns
+# fire for its last 10 s. Resident memory once a game minute (3600 frames of 1000/60 ms);
+# every ten minutes a dump counts the enemies alive half a second after a top-up.
 {
   echo "frames 40"
   echo "key press Enter"
@@ -33,10 +34,10 @@ mkdir -p "$out"
   echo "test fill 500"
   echo "stats"
   for ((m = 1; m <= minutes; ++m)); do
-    for ((b = 1; b <= 12; ++b)); do
-      ((b == 11)) && echo "key down ArrowUp"
-      echo "frames 300"
-      if ((b == 10 && (m % 10 == 0 || m == 1 || m == minutes))); then
+    for ((b = 1; b <= 120; ++b)); do
+      ((b == 101)) && echo "key down ArrowUp"
+      echo "frames 30"
+      if ((b == 100 && (m % 10 == 0 || m == 1 || m == minutes))); then
         echo "dump $out/dump-$m.json"
       fi
       echo "test fill 500"

@@ -132,6 +132,8 @@ Program::Program(const Options& options, Platform& platform, bool headless, bool
   dataDir = options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
   store = KeyValueStore::open(dataDir);
   audio = headless ? AudioEngine::createHeadless() : AudioEngine::createDevice();
+  // Headless output is kept only when a script asks for it (`audio FILE`).
+  if (headless) audio->setRecording(false);
   loadFonts(fonts);
 
   GameConfig config;

@@ -56,6 +56,7 @@ class Playback {
   bool step() {
     const ReplayFrame& f = player_.replay().frames[next_];
     player_.prepareFrame(next_);
+    program_.audio->advance(f.deltaMs);  // headless: sounds end and are freed as in play
     program_.game->tick(f.deltaMs);
     playedMs_ += f.deltaMs;
     ++next_;

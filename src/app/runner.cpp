@@ -229,9 +229,8 @@ int runScript(const std::string& scriptText, RunnerContext& ctx, std::ostream& o
     return 2;
   }
   // The mixed sound is kept only for a script that saves it: an hour of it is 1.4 GB.
-  if (std::none_of(commands.begin(), commands.end(),
-                   [](const ScriptCommand& c) { return c.name == "audio"; }))
-    ctx.audio.setRecording(false);
+  ctx.audio.setRecording(std::any_of(commands.begin(), commands.end(),
+                                     [](const ScriptCommand& c) { return c.name == "audio"; }));
   Runner runner(ctx, out, err);
   for (const auto& c : commands) {
     std::string problem = runner.run(c);

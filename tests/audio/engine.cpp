@@ -236,6 +236,49 @@ TEST_F(AudioEngineTest, UnreferencedIdleInstancesAreReleased) {
   EXPECT_EQ(audio->getAll("dc")[0], held);
 }
 
+// With nothing recorded the mixer only moves voices on; what is playing, where, and when it
+// ends must be the same as when mixed, or unrecorded runs would keep every sound for ever.
+TEST_F(AudioEngineTest, UnrecordedAdvanceMovesVoicesAsMixingDoes) {
+  auto silent = AudioEngine::createHeadless();
+  silent->setRecording(false);
+  int ended[2] = {};
+  for (AudioEngine* e : {audio.get(), silent.get()}) {
+    auto wav = testing::dcWav(4000, 0.3f);
+    ASSERT_TRUE(e->cache().addFromBytes("dc", wav.data(), wav.size()));
+    std::vector<float> ramp(2000 * 2, 0.1f);
+    e->cache().addSamples("loop", std::move(ramp));
+  }
+  std::vector<std::shared_ptr<SoundInstance>> held;
+  for (AudioEngine* e : {audio.get(), silent.get()}) {
+    held.push_back(e->add("loop", true, 0.7f));
+    held.back()->play();
+    auto once = e->add("dc", false, 1.0f);
+    once->onComplete([&ended, i = e == silent.get()] { ++ended[i]; });
+    once->play();
+  }
+  for (int f = 0; f < 40; ++f) {
+    for (AudioEngine* e : {audio.get(), silent.get()}) {
+      if (f % 3 == 0) e->play("dc", 0.5f);
+      if (f == 10) e->getAll("loop")[0]->pause();
+      if (f == 14) e->getAll("loop")[0]->resume();
+      if (f == 20) e->getAll("loop")[0]->setVolume(0.2f);
+      e->update();
+      e->advance(f % 2 ? 17.0 : 16.3);
+    }
+    auto a = audio->voices(), b = silent->voices();
+    ASSERT_EQ(a.size(), b.size()) << "frame " << f;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].key, b[i].key) << "frame " << f;
+      EXPECT_EQ(a[i].position, b[i].position) << "frame " << f;
+      EXPECT_EQ(a[i].paused, b[i].paused) << "frame " << f;
+    }
+  }
+  EXPECT_EQ(ended[0], 1);
+  EXPECT_EQ(ended[1], 1);
+  EXPECT_LT(silent->getAll("dc").size(), 5u);  // finished one-shots were released
+  EXPECT_TRUE(silent->recording().empty());
+}
+
 TEST_F(AudioEngineTest, InstancesOutlivingTheEngineAreInert) {
   load("dc", testing::dcWav(480, 0.1f));
   auto s = audio->add("dc", true, 1.0f);

@@ -78,17 +78,30 @@ TEST_F(Fixture, StartStopsTheCallerAndReusesTheSceneObject) {
 TEST_F(Fixture, DestroyedObjectsAreFreedWithoutDrawing) {
   struct Churn : Scene {
     Churn() : Scene("churn") {}
-    Container* box = nullptr;
-    void create() override { box = add<Container>(); }
+    Container *box = nullptr, *inner = nullptr;
+    int frame = 0;
+    void create() override {
+      box = add<Container>();
+      inner = box->create<Container>();
+    }
     void update(double, double) override {
       add<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
       box->create<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
+      if (++frame % 2) inner->create<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
+      // A container that already holds a destroyed object, moved in after the destroy.
+      auto* loose = add<Container>();
+      loose->create<Rectangle>(1, 1, 2, 2, 0xFFFFFF)->destroy();
+      loose->create<Rectangle>(1, 1, 2, 2, 0xFFFFFF);
+      inner->add(loose);
     }
   };
   auto* churn = static_cast<Churn*>(game.scenes().add(std::make_unique<Churn>(), true));
   for (int i = 0; i < 1000; ++i) game.tick(16);
   EXPECT_EQ(churn->children().size(), 1u) << "only the container is left";
-  EXPECT_EQ(churn->box->children().size(), 0u);
+  EXPECT_EQ(churn->box->children().size(), 1u) << "only the inner container is left";
+  ASSERT_EQ(churn->inner->children().size(), 1000u) << "the moved containers";
+  for (auto* c : churn->inner->children().sorted())
+    EXPECT_EQ(static_cast<Container*>(c)->children().size(), 1u);
 }
 
 TEST_F(Fixture, RestartRunsCreateAgainAndDropsTimers) {

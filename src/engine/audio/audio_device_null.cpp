@@ -26,7 +26,8 @@ class NullAudioDevice : public AudioDevice {
     carry_ -= whole;
     for (int64_t left = int64_t(whole); left > 0;) {
       int n = int(std::min<int64_t>(left, kBlockFrames));
-      mixer_.render(block_.data(), n);
+      // Unrecorded output is heard by nobody: only move the voices on.
+      mixer_.render(recording_ ? block_.data() : nullptr, n);
       if (recording_) recorded_.insert(recorded_.end(), block_.begin(), block_.begin() + n * 2);
       left -= n;
     }

@@ -200,7 +200,7 @@ void Mixer::render(float* out, int frames) {
   for (const MixCommand& c : processing_) apply(c);
   processing_.clear();
 
-  std::fill(out, out + size_t(frames) * 2, 0.0f);
+  if (out) std::fill(out, out + size_t(frames) * 2, 0.0f);
   for (Voice& v : voices_) {
     if (v.state == State::Free || v.state == State::Paused) continue;
     mixVoice(v, out, frames);
@@ -216,11 +216,13 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
   while (i < frames) {
     int seg = n ? int(std::min<int64_t>(frames - i, n - v.pos)) : frames - i;
     const float* s = nullptr;
-    if (v.stream)
+    if (!out)
+      ;  // advancing without output: positions and gains move, no sample is read
+    else if (v.stream)
       s = v.stream->at(v.pos, seg, seg);  // a streamed block may end before the segment
     else if (n)
       s = src + v.pos * 2;
-    float* o = out + size_t(i) * 2;
+    float* o = out ? out + size_t(i) * 2 : nullptr;
     int k = 0;
     for (; k < seg && v.gain != v.target; ++k) {
       v.gain = approach(v.gain, v.target);
@@ -257,6 +259,11 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
 }
 
 void Mixer::master(float* out, int frames) {
+  if (!out) {
+    for (int i = 0; i < frames && masterGain_ != masterTarget_; ++i)
+      masterGain_ = approach(masterGain_, masterTarget_);
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     if (masterGain_ != masterTarget_) masterGain_ = approach(masterGain_, masterTarget_);
     out[2 * i] = softClip(out[2 * i] * masterGain_);

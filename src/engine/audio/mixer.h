@@ -43,6 +43,7 @@ class Mixer {
   /// Game thread: frees the decoders of streamed voices that have ended.
   void freeEndedStreams();
   /// Audio thread: applies queued commands, then writes `frames` stereo frames to `out`.
+  /// With `out` null the voices move on by `frames` exactly as if mixed, but nothing is mixed.
   void render(float* out, int frames);
   /// Voices in use (attached or fading out), for tests and the benchmark.
   int activeVoices() const;

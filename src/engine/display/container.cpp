@@ -11,6 +11,9 @@ DisplayList::~DisplayList() = default;
 GameObject* DisplayList::adopt(std::unique_ptr<GameObject> obj) {
   obj->parent_ = owner_;
   obj->displayList_ = this;
+  if (auto* c = dynamic_cast<Container*>(obj.get());
+      c && (c->children().dirty_ || c->children().childDirty_))
+    markChildDirty();
   GameObject* raw = obj.get();
   items_.push_back(std::move(obj));
   unsorted_ = true;
@@ -30,9 +33,23 @@ std::unique_ptr<GameObject> DisplayList::release(GameObject* obj) {
   return nullptr;
 }
 
+void DisplayList::markDirty() {
+  dirty_ = true;
+  if (owner_ && owner_->displayList_) owner_->displayList_->markChildDirty();
+}
+
+void DisplayList::markChildDirty() {
+  if (childDirty_) return;
+  childDirty_ = true;
+  if (owner_ && owner_->displayList_) owner_->displayList_->markChildDirty();
+}
+
 void DisplayList::sweep() {
-  for (auto& item : items_)
-    if (auto* c = dynamic_cast<Container*>(item.get()); c && c->active) c->children().sweep();
+  if (childDirty_) {
+    childDirty_ = false;
+    for (auto& item : items_)
+      if (auto* c = dynamic_cast<Container*>(item.get()); c && c->active) c->children().sweep();
+  }
   if (!dirty_) return;
   // Stable, in one pass: the survivors keep their order.
   size_t kept = 0;
@@ -82,7 +99,7 @@ void DisplayList::clear() {
   items_.clear();
   order_.clear();
   unsorted_ = true;
-  dirty_ = false;
+  dirty_ = childDirty_ = false;
 }
 
 void DisplayList::render(RenderQueue& queue, const Affine& world, float alpha) {

@@ -33,7 +33,8 @@ class DisplayList {
   size_t size() const { return items_.size(); }
   void clear();
   void markUnsorted() { unsorted_ = true; }
-  void markDirty() { dirty_ = true; }
+  /// A destroyed object waits here; the lists above learn that one of theirs has work.
+  void markDirty();
   /// Called for every object (containers' children included) just before it is freed, so
   /// tweens and bodies that point at it can let go.
   void setFreeHook(std::function<void(GameObject*)> hook) { freeHook_ = std::move(hook); }
@@ -43,6 +44,7 @@ class DisplayList {
 
  private:
   void notifyFree(GameObject* obj);
+  void markChildDirty();
   const std::function<void(GameObject*)>& hook() const;
 
   Container* owner_;
@@ -50,6 +52,7 @@ class DisplayList {
   std::vector<std::unique_ptr<GameObject>> items_;
   std::vector<GameObject*> order_;
   bool unsorted_ = true, dirty_ = false;
+  bool childDirty_ = false;  // a container below holds destroyed objects
 };
 
 class Container : public GameObject {

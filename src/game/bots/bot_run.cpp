@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/audio/audio_engine.h"
 #include "engine/core/portable_math.h"
 #include "engine/core/random.h"
 #include "engine/input/input_event.h"
@@ -115,6 +116,7 @@ RunResult playBotRun(Game& game, const std::string& botName, uint64_t seed, doub
   PlayScene* play = activePlayScene();
   while (play && !play->gameOver && play->elapsedMs < capMs) {
     pad.apply(bot->decide(seeRun(*play), dtMs));
+    game.sound().advance(dtMs);  // headless: sounds end and are freed as in play
     game.tick(dtMs);
     play = activePlayScene();
     if (play) tally.observe(*play);
