@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/render/image.h"
 #include "engine/render/render_queue.h"
+#include "engine/render/tessellate.h"
 #include "support/frame_compare.h"
 
 namespace korv {
@@ -88,6 +91,59 @@ TEST(GpuCanvasCache, ReusesTexturesAndTheBackgroundAndRebuildsAfterALostDevice) 
   GpuFrameStats after = drawAndCompare(90);
   EXPECT_EQ(after.imageUploads, 1) << "textures are rebuilt after a lost device";
   EXPECT_FALSE(after.backgroundReused);
+}
+
+// One frame's look: a disc, a ring and a stroked hexagon (band), as the game's art has them.
+struct Look {
+  float radius, ringWidth, strokeWidth;
+  Rgb color;
+};
+
+void record(RenderQueue& q, const Look& k) {
+  q.begin(160, 120, 0x03050A);
+  q.fillCircle({40.3f, 40.6f}, k.radius, k.color, 0.9f);
+  q.fillRing({110.5f, 45.2f}, 30, 30 - k.ringWidth, k.color, 1);
+  std::vector<Vec2> hex;
+  for (int i = 0; i < 6; ++i)
+    hex.push_back({80 + 25 * std::cos(0.3f + i * kPi / 3), 88 + 25 * std::sin(0.3f + i * kPi / 3)});
+  Mesh band;
+  strokePolyline(band, hex, true, k.strokeWidth, Affine{});
+  q.fillPolygons(band.points, band.ends, 0xFFFFFF, 0.6f);
+}
+
+// Circles and strokes come from atlas entries made per size: a shape that changes size or
+// colour must show the new one, and an unchanged one must not make new entries.
+TEST(GpuCanvasAtlas, ShapesFollowTheirSizeAndColourFrameToFrame) {
+  std::string error;
+  auto canvas = GpuCanvas::createHidden(error);
+  ASSERT_TRUE(canvas) << error;
+  RenderQueue q;
+  auto drawAndCompare = [&](const Look& k) {
+    record(q, k);
+    canvas->draw(q);
+    Image gpu, cpu;
+    EXPECT_TRUE(canvas->read(gpu));
+    q.flush(cpu);
+    test::FrameDiff d = test::compareFrames(cpu, gpu);
+    for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+    EXPECT_EQ(d.offEdge, 0) << test::describe(d);
+    // The disc's centre shows its colour (premultiplied at alpha 0.9 over the clear colour).
+    uint32_t centre = gpu.at(40, 40), want = premultiply(k.color, 0.9f);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(test::channel(centre, c), test::channel(want, c), 4) << std::hex << centre;
+    return canvas->stats();
+  };
+  const Look first{12.3f, 2, 2, 0xFF3B6B};
+  EXPECT_GT(drawAndCompare(first).atlasUploads, 0);
+  EXPECT_EQ(drawAndCompare(first).atlasUploads, 0) << "the same shapes reuse their entries";
+  EXPECT_EQ(drawAndCompare({12.3f, 2, 2, 0x3BFF9D}).atlasUploads, 0) << "colour is per vertex";
+  EXPECT_EQ(drawAndCompare({25.7f, 2, 2, 0x3BFF9D}).atlasUploads, 1) << "a new disc size";
+  EXPECT_EQ(drawAndCompare({25.7f, 6.5f, 2, 0x3BFF9D}).atlasUploads, 1) << "a new ring width";
+  EXPECT_EQ(drawAndCompare({25.7f, 6.5f, 5, 0x3BFF9D}).atlasUploads, 1) << "a new stroke width";
+  drawAndCompare({3.1f, 1, 0.6f, 0xFFD23F});  // small and thin ones
+
+  canvas->lost(true);
+  EXPECT_GT(drawAndCompare(first).atlasUploads, 0) << "the atlas is rebuilt after a lost device";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/gpu_atlas.h"
 #include "engine/render/gpu_mesh.h"
 #include "engine/render/image.h"
 #include "engine/render/raster.h"
@@ -143,6 +144,8 @@ struct GpuCanvas::Impl {
   SDL_BlendMode premultiplied = SDL_BLENDMODE_NONE;
   SDL_Texture* frame = nullptr;
   SDL_Texture* background = nullptr;
+  SDL_Texture* atlas = nullptr;  // what every mesh samples (see GpuAtlas)
+  GpuAtlas atlasContent;
   int width = 0, height = 0;
   size_t backgroundItems = 0;  // 0: no background texture
   uint32_t backgroundClear = 0;
@@ -176,16 +179,19 @@ struct GpuCanvas::Impl {
       for (auto& [key, c] : *cache) SDL_DestroyTexture(c.texture);
       cache->clear();
     }
-    for (SDL_Texture** t : {&frame, &background}) {
+    for (SDL_Texture** t : {&frame, &background, &atlas}) {
       if (*t) SDL_DestroyTexture(*t);
       *t = nullptr;
     }
+    atlasContent.reset();
     backgroundItems = 0;
     width = height = 0;
   }
 
   bool prepareTargets(int w, int h);
-  void planBackground(const RenderQueue& queue);
+  void prepareAtlas();
+  void uploadAtlas();
+  size_t planBackground(const RenderQueue& queue);
   void clearTarget(uint32_t argb);
   void flushMesh();
   void setClip(const DrawCommand& c);
@@ -212,9 +218,35 @@ bool GpuCanvas::Impl::prepareTargets(int w, int h) {
   return true;
 }
 
+// The atlas texture; without it meshes draw untextured.
+void GpuCanvas::Impl::prepareAtlas() {
+  if (atlas) return;
+  DriverTime t(stats.driverMs);
+  atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                            GpuAtlas::kSize, GpuAtlas::kSize);
+  atlasContent.reset();
+  if (!atlas) return;
+  SDL_SetTextureBlendMode(atlas, premultiplied);
+  SDL_SetTextureScaleMode(atlas, SDL_ScaleModeLinear);
+}
+
+// Copies what the atlas made since the last batch into its texture.
+void GpuCanvas::Impl::uploadAtlas() {
+  auto& pending = atlasContent.pending();
+  if (pending.empty()) return;
+  DriverTime t(stats.driverMs);
+  for (const GpuAtlas::Upload& up : pending) {
+    SDL_Rect r{up.x, up.y, up.w, up.h};
+    if (atlas) SDL_UpdateTexture(atlas, &r, up.pixels.data(), up.w * 4);
+    ++stats.atlasUploads;
+  }
+  pending.clear();
+}
+
 // As the software renderer's snapshot: start from the background texture when the frame
 // still begins with the commands it holds, and redraw it when more of them stayed.
-void GpuCanvas::Impl::planBackground(const RenderQueue& queue) {
+// Returns the frame's unchanged prefix.
+size_t GpuCanvas::Impl::planBackground(const RenderQueue& queue) {
   size_t prefix = queue.unchangedPrefix();
   bool fits = backgroundClear == queue.clearColor();
   useBackground = backgroundItems && fits && backgroundItems <= prefix ? backgroundItems : 0;
@@ -230,6 +262,7 @@ void GpuCanvas::Impl::planBackground(const RenderQueue& queue) {
   } else {
     clearTarget(queue.clearColor());
   }
+  return prefix;
 }
 
 void GpuCanvas::Impl::clearTarget(uint32_t argb) {
@@ -239,8 +272,9 @@ void GpuCanvas::Impl::clearTarget(uint32_t argb) {
 
 void GpuCanvas::Impl::flushMesh() {
   if (mesh.empty()) return;
+  uploadAtlas();
   ++stats.geometryCalls;
-  SDL_RenderGeometry(renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
+  SDL_RenderGeometry(renderer, atlas, reinterpret_cast<const SDL_Vertex*>(mesh.vertices.data()),
                      int(mesh.vertices.size()), mesh.indices.data(), int(mesh.indices.size()));
   mesh.clear();
 }
@@ -476,11 +510,13 @@ void GpuCanvas::draw(RenderQueue& queue) {
     DriverTime t(g.stats.driverMs);
     if (!g.prepareTargets(queue.width(), queue.height())) return;
   }
-  g.planBackground(queue);
-  g.index = 0;
+  g.prepareAtlas();
+  g.mesh.useAtlas(g.atlas ? &g.atlasContent : nullptr);
+  size_t unchanged = g.planBackground(queue);
+  g.index = g.useBackground;  // the commands before are in the background texture
   g.clipped = false;
   SDL_RenderSetClipRect(g.renderer, nullptr);
-  queue.consume([&g](const DrawCommand& c) { g.command(c); });
+  queue.consume([&g](const DrawCommand& c) { g.command(c); }, unchanged, g.useBackground);
   g.flushMesh();
   SDL_RenderSetClipRect(g.renderer, nullptr);
   if (g.takeBackground && g.index <= g.takeBackground) {

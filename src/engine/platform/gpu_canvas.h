@@ -24,6 +24,7 @@ struct GpuFrameStats {
   int maskFills = 0;      ///< fills drawn through a coverage mask
   int maskUploads = 0;    ///< masks rasterised and uploaded (not in the cache)
   int imageUploads = 0;   ///< images uploaded (not in the cache)
+  int atlasUploads = 0;   ///< circle sprites and stroke profiles added to the atlas
   bool backgroundReused = false;  ///< started from the static background texture
   /// CPU time of the calling thread inside the driver (SDL handing batches, uploads and the
   /// present to it), ms: work a GPU's driver does, not the game's recording and submitting.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/gpu_atlas.h"
 #include "engine/render/tessellate.h"
 
 namespace korv {
@@ -15,6 +16,7 @@ namespace {
 constexpr float kMaxMiter = 2;  // a fringe corner moves at most this far per px (sharp tips)
 constexpr size_t kMaxEarPoints = 256;  // ear clipping is quadratic
 constexpr size_t kMaxCaliperPoints = 256;
+constexpr float kUniformWidth = 0.05f;  // px: a band this even takes its atlas profile
 
 float cross(Vec2 a, Vec2 b) {
   return a.x * b.y - a.y * b.x;
@@ -49,14 +51,22 @@ void clean(std::span<const Vec2> in, std::vector<Vec2>& out) {
   }
 }
 
-// Per corner, the offset that moves both of its edges one pixel along `side` times their
-// left normals (miter, clamped).
-void miters(std::span<const Vec2> p, float side, std::vector<Vec2>& out) {
+// Unit direction of each edge i -> i+1 (closing edge last).
+void edgeDirections(std::span<const Vec2> p, std::vector<Vec2>& out) {
   size_t n = p.size();
   out.resize(n);
-  Vec2 prev = unit(p[0] - p[n - 1]);
+  for (size_t i = 0; i + 1 < n; ++i) out[i] = unit(p[i + 1] - p[i]);
+  out[n - 1] = unit(p[0] - p[n - 1]);
+}
+
+// Per corner, the offset that moves both of its edges one pixel along `side` times their
+// left normals (miter, clamped); `e` are the edge directions.
+void miters(std::span<const Vec2> e, float side, std::vector<Vec2>& out) {
+  size_t n = e.size();
+  out.resize(n);
+  Vec2 prev = e[n - 1];
   for (size_t i = 0; i < n; ++i) {
-    Vec2 next = unit(p[(i + 1) % n] - p[i]);
+    Vec2 next = e[i];
     Vec2 na{prev.y * side, -prev.x * side}, nb{next.y * side, -next.x * side};
     float k = 1 + dot(na, nb);
     Vec2 d = k > 1e-3f ? Vec2{(na.x + nb.x) / k, (na.y + nb.y) / k} : nb;
@@ -67,12 +77,13 @@ void miters(std::span<const Vec2> p, float side, std::vector<Vec2>& out) {
   }
 }
 
-// Convex and winding once: every turn one way, and x turns back exactly twice.
-bool isConvex(std::span<const Vec2> p, float orient) {
-  size_t n = p.size(), flips = 0;
+// Convex and winding once: every turn one way, and x turns back exactly twice (`e` are
+// the edge directions).
+bool isConvex(std::span<const Vec2> e, float orient) {
+  size_t n = e.size(), flips = 0;
   float lastDx = 0;
   for (size_t i = 0; i < n; ++i) {
-    Vec2 a = unit(p[(i + 1) % n] - p[i]), b = unit(p[(i + 2) % n] - p[(i + 1) % n]);
+    Vec2 a = e[i], b = e[i + 1 < n ? i + 1 : 0];
     if (cross(a, b) * orient < -1e-4f) return false;
     if (std::fabs(a.x) > 1e-6f) {
       if (lastDx != 0 && (a.x > 0) != (lastDx > 0)) ++flips;
@@ -156,6 +167,17 @@ bool insetHolds(std::span<const Vec2> p, std::span<const Vec2> m, std::span<cons
 
 }  // namespace
 
+void GpuMesh::useAtlas(GpuAtlas* atlas) {
+  atlas_ = atlas;
+  solidUv_ = atlas ? GpuAtlas::whiteUv() : Vec2{0, 0};
+}
+
+int GpuMesh::vertex(Vec2 p, uint32_t color, float u, float v) {
+  vertices.push_back({p.x, p.y, uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color),
+                      uint8_t(color >> 24), u, v});
+  return int(vertices.size()) - 1;
+}
+
 int GpuMesh::vertex(Vec2 p, uint32_t color, float coverage) {
   if (coverage < 1) {  // most vertices are at full coverage or none
     float f = std::max(coverage, 0.0f);
@@ -163,12 +185,8 @@ int GpuMesh::vertex(Vec2 p, uint32_t color, float coverage) {
     color = f > 0 ? ch(24) | ch(16) | ch(8) | ch(0) : 0;
   }
   vertices.push_back({p.x, p.y, uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color),
-                      uint8_t(color >> 24), 0, 0});
+                      uint8_t(color >> 24), solidUv_.x, solidUv_.y});
   return int(vertices.size()) - 1;
-}
-
-void GpuMesh::triangle(int a, int b, int c) {
-  indices.insert(indices.end(), {a, b, c});
 }
 
 void GpuMesh::fringe(std::span<const int> in, std::span<const int> out) {
@@ -181,7 +199,7 @@ void GpuMesh::fringe(std::span<const int> in, std::span<const int> out) {
 }
 
 bool GpuMesh::fillContour(std::span<const Vec2> pts, uint32_t color) {
-  thread_local std::vector<Vec2> p, m, inner;
+  thread_local std::vector<Vec2> p, e, m, inner;
   thread_local std::vector<int> tris, in, out;
   clean(pts, p);
   size_t n = p.size();
@@ -189,11 +207,16 @@ bool GpuMesh::fillContour(std::span<const Vec2> pts, uint32_t color) {
   float area = signedArea(p);
   if (!(std::fabs(area) > 1e-6f)) return true;  // nothing to cover (or not finite)
   float orient = area > 0 ? 1.0f : -1.0f;
-  miters(p, orient, m);
-  bool convex = isConvex(p, orient);
+  edgeDirections(p, e);
+  miters(e, orient, m);
+  bool convex = isConvex(e, orient);
   tris.clear();
   if (convex) {
-    for (size_t i = 1; i + 1 < n; ++i) tris.insert(tris.end(), {0, int(i), int(i + 1)});
+    for (size_t i = 1; i + 1 < n; ++i) {
+      tris.push_back(0);
+      tris.push_back(int(i));
+      tris.push_back(int(i + 1));
+    }
   } else if (!earClip(p, orient, tris)) {
     return false;
   }
@@ -216,20 +239,24 @@ bool GpuMesh::fillContour(std::span<const Vec2> pts, uint32_t color) {
 bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint32_t color) {
   size_t n = a.size();
   if (n < 3 || bIn.size() != n) return false;
-  thread_local std::vector<Vec2> b, ma, mb, ia, ib;
+  thread_local std::vector<Vec2> b, ea, eb, ma, mb, ia, ib;
   b.assign(bIn.rbegin(), bIn.rend());  // b[i] pairs with a[i] now
   float areaA = signedArea(a), areaB = signedArea(b);
   if (!(areaA * areaB > 0)) return false;  // the reversed outline must wind like a
   float orient = areaA > 0 ? 1.0f : -1.0f;
   bool aOuter = std::fabs(areaA) > std::fabs(areaB);
   // Offsets pointing away from the band: outward for the outer outline, inward for the hole.
-  miters(a, aOuter ? orient : -orient, ma);
-  miters(b, aOuter ? -orient : orient, mb);
-  float width = INFINITY, quadSign = 0;
+  edgeDirections(a, ea);
+  edgeDirections(b, eb);
+  miters(ea, aOuter ? orient : -orient, ma);
+  miters(eb, aOuter ? -orient : orient, mb);
+  float width = INFINITY, widest = 0, quadSign = 0;
   for (size_t i = 0; i < n; ++i) {
     size_t j = (i + 1) % n;
-    Vec2 e = unit(a[j] - a[i]);
-    width = std::min({width, std::fabs(cross(e, b[i] - a[i])), std::fabs(cross(e, b[j] - a[i]))});
+    Vec2 e = ea[i];
+    float di = std::fabs(cross(e, b[i] - a[i])), dj = std::fabs(cross(e, b[j] - a[i]));
+    width = std::min({width, di, dj});
+    widest = std::max({widest, di, dj});
     float s1 = cross(a[j] - a[i], b[j] - a[i]), s2 = cross(b[j] - a[i], b[i] - a[i]);
     if (quadSign == 0) quadSign = s1 > 0 ? 1.0f : -1.0f;
     if (!(s1 * quadSign > 0 && s2 * quadSign > 0)) return false;
@@ -245,6 +272,12 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
         cross(ib[j] - ia[i], ib[i] - ia[i]) * quadSign <= 0) {
       return false;
     }
+  }
+  GpuAtlas::Profile prof;
+  if (atlas_ && widest - width <= kUniformWidth && atlas_->profile(width, prof)) {
+    for (size_t i = 0; i < n; ++i) ia[i] = a[i] + ma[i] * 0.5f, ib[i] = b[i] + mb[i] * 0.5f;
+    profiledBand(ia, ib, prof.u0, prof.u1, prof.v, color);
+    return true;
   }
   int base = int(vertices.size());
   for (size_t i = 0; i < n; ++i) {
@@ -269,8 +302,39 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
   return true;
 }
 
+// A band whose coverage comes from a stroke profile across it: u0 along its outer fringe
+// edge, u1 along the inner one, so two triangles per side span it.
+void GpuMesh::profiledBand(std::span<const Vec2> outA, std::span<const Vec2> outB, float u0,
+                           float u1, float v, uint32_t color) {
+  size_t n = outA.size();
+  int base = int(vertices.size());
+  for (size_t i = 0; i < n; ++i) {
+    vertex(outA[i], color, u0, v);
+    vertex(outB[i], color, u1, v);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    int a = base + int(i) * 2, b = base + int(i + 1 < n ? i + 1 : 0) * 2;
+    triangle(a, b, b + 1);
+    triangle(a, b + 1, a + 1);
+  }
+}
+
+bool GpuMesh::sprite(Vec2 centre, float outer, float inner, uint32_t color) {
+  GpuAtlas::Sprite s;
+  if (!atlas_ || !atlas_->circle(outer, inner, s)) return false;
+  float e = s.halfExtent, k = 1.0f / GpuAtlas::kSize;
+  Vec2 corners[4] = {{centre.x - e, centre.y - e},
+                     {centre.x + e, centre.y - e},
+                     {centre.x + e, centre.y + e},
+                     {centre.x - e, centre.y + e}};
+  quad(corners, float(s.x) * k, float(s.y) * k, float(s.x + s.size) * k, float(s.y + s.size) * k,
+       color);
+  return true;
+}
+
 void GpuMesh::fillCircle(Vec2 centre, float outer, float inner, uint32_t color) {
   if (!(outer > 0) || !(inner < outer)) return;
+  if (sprite(centre, outer, inner, color)) return;
   // Coverage by distance from the centre, as the software renderer has it; it is linear
   // between these radii, so rings of vertices there reproduce it.
   auto cover = [&](float d) {
@@ -322,11 +386,7 @@ void GpuMesh::fillCircle(Vec2 centre, float outer, float inner, uint32_t color) 
 void GpuMesh::quad(const Vec2 p[4], float u0, float v0, float u1, float v1, uint32_t color) {
   int base = int(vertices.size());
   const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-  for (int i = 0; i < 4; ++i) {
-    vertex(p[i], color, 1);
-    vertices.back().u = uv[i][0];
-    vertices.back().v = uv[i][1];
-  }
+  for (int i = 0; i < 4; ++i) vertex(p[i], color, uv[i][0], uv[i][1]);
   triangle(base, base + 1, base + 2);
   triangle(base, base + 2, base + 3);
 }

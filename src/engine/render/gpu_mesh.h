@@ -11,6 +11,8 @@
 
 namespace korv {
 
+class GpuAtlas;
+
 /// One vertex, laid out as SDL_RenderGeometry reads it.
 struct GpuVertex {
   float x = 0, y = 0;          ///< device px
@@ -34,19 +36,34 @@ class GpuMesh {
   /// b[n-1-i] (a stroked closed outline). False when they do not make such a band.
   bool fillBand(std::span<const Vec2> a, std::span<const Vec2> b, uint32_t color);
 
-  /// A disc (inner < 0) or ring, radii in device px, segments set by its size.
+  /// A disc (inner < 0) or ring, radii in device px: one quad of its atlas sprite, else a
+  /// mesh with segments set by its size.
   void fillCircle(Vec2 centre, float outer, float inner, uint32_t color);
 
   /// A textured quad: corners p[0..3] get texture corners (u0,v0) (u1,v0) (u1,v1) (u0,v1).
   void quad(const Vec2 p[4], float u0, float v0, float u1, float v1, uint32_t color);
+
+  /// The atlas the mesh is drawn with (nullptr: drawn untextured, everything tessellated).
+  void useAtlas(GpuAtlas* atlas);
 
   std::vector<GpuVertex> vertices;
   std::vector<int> indices;
 
  private:
   int vertex(Vec2 p, uint32_t color, float coverage);
-  void triangle(int a, int b, int c);
+  int vertex(Vec2 p, uint32_t color, float u, float v);
+  bool sprite(Vec2 centre, float outer, float inner, uint32_t color);
+  void profiledBand(std::span<const Vec2> outA, std::span<const Vec2> outB, float u0, float u1,
+                    float v, uint32_t color);
+  void triangle(int a, int b, int c) {
+    indices.push_back(a);
+    indices.push_back(b);
+    indices.push_back(c);
+  }
   void fringe(std::span<const int> in, std::span<const int> out);
+
+  GpuAtlas* atlas_ = nullptr;
+  Vec2 solidUv_;
 };
 
 }  // namespace korv

@@ -534,14 +534,15 @@ size_t RenderQueue::unchangedPrefix() const {
   return impl_->staticPrefix();
 }
 
-void RenderQueue::consume(const std::function<void(const DrawCommand&)>& draw) {
+void RenderQueue::consume(const std::function<void(const DrawCommand&)>& draw, size_t unchanged,
+                          size_t from) {
   Impl& q = *impl_;
-  if (q.staticPrefix() < q.snapItems) q.snapItems = 0;  // flush's snapshot no longer matches
+  if (unchanged < q.snapItems) q.snapItems = 0;  // flush's snapshot no longer matches
   DrawCommand cmd;
   cmd.points = q.points;
   cmd.ends = q.contourEnds;
   size_t clip = 0;
-  for (size_t i = 0; i < q.items.size(); ++i) {
+  for (size_t i = from; i < q.items.size(); ++i) {
     for (; clip < q.clipChanges.size() && q.clipChanges[clip].at <= i; ++clip) {
       const Impl::ClipChange& c = q.clipChanges[clip];
       cmd.clipped = c.on;

@@ -71,8 +71,10 @@ class RenderQueue {
 
   /// How many leading commands equal the previous drawn frame's (a static background).
   size_t unchangedPrefix() const;
-  /// Hands every command of the frame to `draw` in order, in place of flush().
-  void consume(const std::function<void(const DrawCommand&)>& draw);
+  /// Hands the frame's commands from index `from` on to `draw` in order, in place of
+  /// flush(); `unchanged` is what unchangedPrefix() returned for this frame.
+  void consume(const std::function<void(const DrawCommand&)>& draw, size_t unchanged,
+               size_t from = 0);
   /// The frame begin() started: size in device pixels and the opaque clear colour (ARGB).
   int width() const;
   int height() const;
