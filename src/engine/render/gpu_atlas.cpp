@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korv {
 namespace {
@@ -32,6 +33,7 @@ GpuAtlas::GpuAtlas() {
 }
 
 void GpuAtlas::reset() {
+  recent_.fill({});
   entries_.clear();
   pending_.clear();
   pending_.push_back({0, 0, kWhite, kWhite, std::vector<uint32_t>(kWhite * kWhite, 0xFFFFFFFFu)});
@@ -52,6 +54,20 @@ bool GpuAtlas::pack(int w, int h, int& x, int& y) {
 }
 
 bool GpuAtlas::circle(float outer, float inner, Sprite& out) {
+  uint32_t bits[2];
+  std::memcpy(bits, &outer, 4);
+  std::memcpy(bits + 1, &inner, 4);
+  Recent& r = recent_[((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA6Bu)) >> 26];
+  if (r.outer == outer && r.inner == inner) {
+    out = r.sprite;
+    return true;
+  }
+  if (!findCircle(outer, inner, out)) return false;
+  r = {outer, inner, out};
+  return true;
+}
+
+bool GpuAtlas::findCircle(float outer, float inner, Sprite& out) {
   if (!(outer >= 1) || !(outer <= kMaxRadius)) return false;
   static const float logStep = std::log(kBucketStep);
   const std::vector<float>& radii = bucketRadii();

@@ -6,6 +6,7 @@
 // finer than a pixel so bilinear filtering reproduces it. Knows nothing of SDL: the caller
 // uploads what pending() lists before drawing with it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +59,14 @@ class GpuAtlas {
     float radius = 0, scale = 0;  // sprites: bucket radius (device px) and texels per px
   };
   bool pack(int w, int h, int& x, int& y);
+  bool findCircle(float outer, float inner, Sprite& out);
 
+  // The last circles asked for by their exact radii (a frame repeats a few sizes often).
+  struct Recent {
+    float outer = -1, inner = -1;
+    Sprite sprite;
+  };
+  std::array<Recent, 64> recent_;
   std::unordered_map<uint64_t, Entry> entries_;
   std::vector<Upload> pending_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;

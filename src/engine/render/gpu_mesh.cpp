@@ -26,12 +26,14 @@ float dot(Vec2 a, Vec2 b) {
 }
 Vec2 unit(Vec2 v) {
   float l = std::sqrt(dot(v, v));
-  return l > 0 ? Vec2{v.x / l, v.y / l} : Vec2{0, 0};
+  if (!(l > 0)) return {0, 0};
+  float inv = 1 / l;
+  return {v.x * inv, v.y * inv};
 }
 
 float signedArea(std::span<const Vec2> p) {
   float s = 0;
-  for (size_t i = 0, n = p.size(); i < n; ++i) s += cross(p[i], p[(i + 1) % n]);
+  for (size_t i = 0, n = p.size(); i < n; ++i) s += cross(p[i], p[i + 1 < n ? i + 1 : 0]);
   return s * 0.5f;
 }
 
@@ -70,8 +72,8 @@ void miters(std::span<const Vec2> e, float side, std::vector<Vec2>& out) {
     Vec2 na{prev.y * side, -prev.x * side}, nb{next.y * side, -next.x * side};
     float k = 1 + dot(na, nb);
     Vec2 d = k > 1e-3f ? Vec2{(na.x + nb.x) / k, (na.y + nb.y) / k} : nb;
-    float len = std::sqrt(dot(d, d));
-    if (len > kMaxMiter) d = d * (kMaxMiter / len);
+    float len2 = dot(d, d);
+    if (len2 > kMaxMiter * kMaxMiter) d = d * (kMaxMiter / std::sqrt(len2));
     out[i] = d;
     prev = next;
   }
@@ -139,7 +141,7 @@ float caliperWidth(std::span<const Vec2> p) {
   size_t n = p.size();
   float best = INFINITY;
   for (size_t i = 0; i < n; ++i) {
-    Vec2 e = unit(p[(i + 1) % n] - p[i]);
+    Vec2 e = unit(p[i + 1 < n ? i + 1 : 0] - p[i]);
     float far = 0;
     for (size_t j = 0; j < n; ++j) far = std::max(far, std::fabs(cross(e, p[j] - p[i])));
     best = std::min(best, far);
@@ -154,7 +156,7 @@ bool insetHolds(std::span<const Vec2> p, std::span<const Vec2> m, std::span<cons
   inner.resize(n);
   for (size_t i = 0; i < n; ++i) inner[i] = p[i] - m[i] * inset;
   for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
+    size_t j = i + 1 < n ? i + 1 : 0;
     if (dot(inner[j] - inner[i], p[j] - p[i]) <= 0) return false;
   }
   for (size_t t = 0; t < tris.size(); t += 3) {
@@ -192,7 +194,7 @@ int GpuMesh::vertex(Vec2 p, uint32_t color, float coverage) {
 void GpuMesh::fringe(std::span<const int> in, std::span<const int> out) {
   size_t n = in.size();
   for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
+    size_t j = i + 1 < n ? i + 1 : 0;
     triangle(in[i], in[j], out[j]);
     triangle(in[i], out[j], out[i]);
   }
@@ -252,7 +254,7 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
   miters(eb, aOuter ? -orient : orient, mb);
   float width = INFINITY, widest = 0, quadSign = 0;
   for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
+    size_t j = i + 1 < n ? i + 1 : 0;
     Vec2 e = ea[i];
     float di = std::fabs(cross(e, b[i] - a[i])), dj = std::fabs(cross(e, b[j] - a[i]));
     width = std::min({width, di, dj});
@@ -266,7 +268,7 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
   ib.resize(n);
   for (size_t i = 0; i < n; ++i) ia[i] = a[i] - ma[i] * inset, ib[i] = b[i] - mb[i] * inset;
   for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
+    size_t j = i + 1 < n ? i + 1 : 0;
     if (dot(ia[j] - ia[i], a[j] - a[i]) <= 0 || dot(ib[j] - ib[i], b[j] - b[i]) <= 0) return false;
     if (cross(ia[j] - ia[i], ib[j] - ia[i]) * quadSign <= 0 ||
         cross(ib[j] - ia[i], ib[i] - ia[i]) * quadSign <= 0) {
@@ -293,7 +295,7 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
     inA[i] = v, inB[i] = v + 1, outA[i] = v + 2, outB[i] = v + 3;
   }
   for (size_t i = 0; i < n; ++i) {
-    size_t j = (i + 1) % n;
+    size_t j = i + 1 < n ? i + 1 : 0;
     triangle(inA[i], inA[j], inB[j]);
     triangle(inA[i], inB[j], inB[i]);
   }

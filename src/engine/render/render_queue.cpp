@@ -190,7 +190,7 @@ template <class Transform>
 void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint32_t> ends,
                                 Transform xf, uint32_t color) {
   if (color == 0 || pts.size() < 3 || ends.empty()) return;
-  Item it;
+  Item& it = items.emplace_back();  // built in place: copying an Item costs more than filling it
   it.color = color;
   it.pointBegin = uint32_t(points.size());
   it.contourBegin = uint32_t(contourEnds.size());
@@ -220,10 +220,10 @@ void RenderQueue::Impl::addFill(std::span<const Vec2> pts, std::span<const uint3
   if (!finite || !(it.x0 < it.x1 && it.y0 < it.y1)) {
     points.resize(it.pointBegin);
     contourEnds.resize(it.contourBegin);
+    items.pop_back();
     return;
   }
   it.opaqueRect = isOpaqueRect(it);
-  items.push_back(it);
 }
 
 // Discs below a pixel in radius keep the polygon path: the distance ramp assumes a rim that
@@ -241,7 +241,7 @@ void RenderQueue::Impl::addCircle(Vec2 centre, float outer, float inner, uint32_
     return addFill(
         std::span<const Vec2>(pts), std::span(&end, 1), [](Vec2 p) { return p; }, color);
   }
-  Item it;
+  Item& it = items.emplace_back();
   it.isCircle = true;
   it.color = color;
   it.circle = {centre.x, centre.y, outer, inner > 0 ? inner : -1.0f};
@@ -253,7 +253,7 @@ void RenderQueue::Impl::addCircle(Vec2 centre, float outer, float inner, uint32_
   it.x1 = std::min(cx1, int(std::min(std::ceil(centre.x + reach), 1e6f)));
   it.y1 = std::min(cy1, int(std::min(std::ceil(centre.y + reach), 1e6f)));
   it.slack = uint8_t(std::clamp(cx1 - it.x1, 0, 3));
-  if (it.x0 < it.x1 && it.y0 < it.y1) items.push_back(it);
+  if (!(it.x0 < it.x1 && it.y0 < it.y1)) items.pop_back();
 }
 
 // True for a single 4-point contour that is an axis-aligned rectangle on whole pixels and
