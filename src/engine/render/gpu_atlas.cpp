@@ -15,6 +15,8 @@ constexpr float kMaxProfileWidth = 64;
 constexpr int kGap = 1;               // free texels between entries
 constexpr int kWhite = 4;             // the white block's side
 constexpr uint64_t kProfileKey = 1ull << 63;
+constexpr uint64_t kRampKey = 1ull << 62;
+constexpr int kRampTexels = 1024;  // 1/16 px apart
 
 // Radius of each sprite bucket, from 1 px up past the largest.
 const std::vector<float>& bucketRadii() {
@@ -130,6 +132,28 @@ bool GpuAtlas::profile(float width, Profile& out) {
       for (int row = 0; row < 3; ++row) up.pixels[size_t(row) * size_t(e.size) + size_t(i)] = texel;
     }
     it = entries_.emplace(kProfileKey | uint64_t(widthKey), e).first;
+  }
+  const Entry& e = it->second;
+  out.u0 = (float(e.x) + 0.5f) / kSize;
+  out.u1 = (float(e.x + e.size) - 0.5f) / kSize;
+  out.v = (float(e.y) + 1.5f) / kSize;
+  return true;
+}
+
+bool GpuAtlas::ramp(Profile& out) {
+  auto it = entries_.find(kRampKey);
+  if (it == entries_.end()) {
+    Entry e;
+    e.size = kRampTexels;
+    if (!pack(e.size, 3, e.x, e.y)) return false;
+    Upload& up = pending_.emplace_back();
+    up = {e.x, e.y, e.size, 3, std::vector<uint32_t>(size_t(e.size) * 3)};
+    for (int i = 0; i < e.size; ++i) {
+      float t = kRampLength * float(i) / float(e.size - 1);
+      uint32_t texel = uint32_t(std::min(t, 1.0f) * 255.0f + 0.5f) * 0x01010101u;
+      for (int row = 0; row < 3; ++row) up.pixels[size_t(row) * size_t(e.size) + size_t(i)] = texel;
+    }
+    it = entries_.emplace(kRampKey, e).first;
   }
   const Entry& e = it->second;
   out.u0 = (float(e.x) + 0.5f) / kSize;

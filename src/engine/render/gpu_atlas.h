@@ -44,6 +44,10 @@ class GpuAtlas {
   bool circle(float outer, float inner, Sprite& out);
   /// The profile of a stroke band `width` device px wide; false when none fits.
   bool profile(float width, Profile& out);
+  /// The ramp from a fill's edge inwards: u0 on the edge grown by half a pixel, u1 at
+  /// kRampLength px from it; coverage rises over the first pixel. False when none fits.
+  bool ramp(Profile& out);
+  static constexpr float kRampLength = 64;
 
   /// Texture coordinate of the white block.
   static Vec2 whiteUv() { return {1.5f / kSize, 1.5f / kSize}; }

@@ -212,6 +212,7 @@ bool GpuMesh::fillContour(std::span<const Vec2> pts, uint32_t color) {
   edgeDirections(p, e);
   miters(e, orient, m);
   bool convex = isConvex(e, orient);
+  if (convex && rampFan(p, m, color)) return true;
   tris.clear();
   if (convex) {
     for (size_t i = 1; i + 1 < n; ++i) {
@@ -319,6 +320,39 @@ void GpuMesh::profiledBand(std::span<const Vec2> outA, std::span<const Vec2> out
     triangle(a, b, b + 1);
     triangle(a, b + 1, a + 1);
   }
+}
+
+// A convex fill as a fan of one triangle per edge from its centre, each reading the atlas
+// ramp by its distance from the edge grown by half a pixel: n triangles instead of 3n - 2.
+// Shapes too thin for a full-coverage middle, or too large for the ramp, are refused.
+bool GpuMesh::rampFan(std::span<const Vec2> p, std::span<const Vec2> m, uint32_t color) {
+  GpuAtlas::Profile ramp;
+  if (!atlas_) return false;
+  size_t n = p.size();
+  thread_local std::vector<Vec2> grown;
+  thread_local std::vector<float> depth;
+  grown.resize(n);
+  depth.resize(n);
+  Vec2 c{0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    grown[i] = p[i] + m[i] * 0.5f;
+    c = c + p[i];
+  }
+  c = c * (1.0f / float(n));
+  for (size_t i = 0; i < n; ++i) {
+    size_t j = i + 1 < n ? i + 1 : 0;
+    depth[i] = std::fabs(cross(unit(grown[j] - grown[i]), c - grown[i]));
+    if (!(depth[i] >= 1 && depth[i] <= GpuAtlas::kRampLength)) return false;
+  }
+  if (!atlas_->ramp(ramp)) return false;
+  int base = int(vertices.size());
+  for (size_t i = 0; i < n; ++i) vertex(grown[i], color, ramp.u0, ramp.v);
+  float scale = (ramp.u1 - ramp.u0) / GpuAtlas::kRampLength;
+  for (size_t i = 0; i < n; ++i) {
+    int apex = vertex(c, color, ramp.u0 + depth[i] * scale, ramp.v);
+    triangle(base + int(i), base + int(i + 1 < n ? i + 1 : 0), apex);
+  }
+  return true;
 }
 
 bool GpuMesh::sprite(Vec2 centre, float outer, float inner, uint32_t color) {

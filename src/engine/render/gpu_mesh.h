@@ -53,6 +53,7 @@ class GpuMesh {
   int vertex(Vec2 p, uint32_t color, float coverage);
   int vertex(Vec2 p, uint32_t color, float u, float v);
   bool sprite(Vec2 centre, float outer, float inner, uint32_t color);
+  bool rampFan(std::span<const Vec2> p, std::span<const Vec2> m, uint32_t color);
   void profiledBand(std::span<const Vec2> outA, std::span<const Vec2> outB, float u0, float u1,
                     float v, uint32_t color);
   void triangle(int a, int b, int c) {
