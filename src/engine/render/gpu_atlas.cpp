@@ -59,7 +59,7 @@ bool GpuAtlas::circle(float outer, float inner, Sprite& out) {
   uint32_t bits[2];
   std::memcpy(bits, &outer, 4);
   std::memcpy(bits + 1, &inner, 4);
-  Recent& r = recent_[((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA6Bu)) >> 26];
+  Recent& r = recent_[((bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA6Bu)) >> 22];
   if (r.outer == outer && r.inner == inner) {
     out = r.sprite;
     return true;

@@ -70,7 +70,7 @@ class GpuAtlas {
     float outer = -1, inner = -1;
     Sprite sprite;
   };
-  std::array<Recent, 64> recent_;
+  std::array<Recent, 1024> recent_;
   std::unordered_map<uint64_t, Entry> entries_;
   std::vector<Upload> pending_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
