@@ -264,6 +264,7 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
     if (quadSign == 0) quadSign = s1 > 0 ? 1.0f : -1.0f;
     if (!(s1 * quadSign > 0 && s2 * quadSign > 0)) return false;
   }
+  if (profiledBand(a, b, ma, mb, width, widest, quadSign, color)) return true;
   float cover = std::min(1.0f, width), inset = cover - 0.5f;
   ia.resize(n);
   ib.resize(n);
@@ -275,12 +276,6 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
         cross(ib[j] - ia[i], ib[i] - ia[i]) * quadSign <= 0) {
       return false;
     }
-  }
-  GpuAtlas::Profile prof;
-  if (atlas_ && widest - width <= kUniformWidth && atlas_->profile(width, prof)) {
-    for (size_t i = 0; i < n; ++i) ia[i] = a[i] + ma[i] * 0.5f, ib[i] = b[i] + mb[i] * 0.5f;
-    profiledBand(ia, ib, prof.u0, prof.u1, prof.v, color);
-    return true;
   }
   int base = int(vertices.size());
   for (size_t i = 0; i < n; ++i) {
@@ -305,21 +300,38 @@ bool GpuMesh::fillBand(std::span<const Vec2> a, std::span<const Vec2> bIn, uint3
   return true;
 }
 
-// A band whose coverage comes from a stroke profile across it: u0 along its outer fringe
-// edge, u1 along the inner one, so two triangles per side span it.
-void GpuMesh::profiledBand(std::span<const Vec2> outA, std::span<const Vec2> outB, float u0,
-                           float u1, float v, uint32_t color) {
-  size_t n = outA.size();
+// An even band whose coverage comes from a stroke profile across it: u0 along the fringe
+// edge of outline a (grown half a pixel away from the band), u1 along b's, so two triangles
+// per side span it. False, adding nothing, when the band is uneven or a side would fold.
+bool GpuMesh::profiledBand(std::span<const Vec2> a, std::span<const Vec2> b,
+                           std::span<const Vec2> ma, std::span<const Vec2> mb, float width,
+                           float widest, float quadSign, uint32_t color) {
+  GpuAtlas::Profile prof;
+  if (!atlas_ || widest - width > kUniformWidth) return false;
+  size_t n = a.size();
+  thread_local std::vector<Vec2> ga, gb;
+  ga.resize(n);
+  gb.resize(n);
+  for (size_t i = 0; i < n; ++i) ga[i] = a[i] + ma[i] * 0.5f, gb[i] = b[i] + mb[i] * 0.5f;
+  for (size_t i = 0; i < n; ++i) {
+    size_t j = i + 1 < n ? i + 1 : 0;
+    if (cross(ga[j] - ga[i], gb[j] - ga[i]) * quadSign <= 0 ||
+        cross(gb[j] - ga[i], gb[i] - ga[i]) * quadSign <= 0) {
+      return false;
+    }
+  }
+  if (!atlas_->profile(width, prof)) return false;
   int base = int(vertices.size());
   for (size_t i = 0; i < n; ++i) {
-    vertex(outA[i], color, u0, v);
-    vertex(outB[i], color, u1, v);
+    vertex(ga[i], color, prof.u0, prof.v);
+    vertex(gb[i], color, prof.u1, prof.v);
   }
   for (size_t i = 0; i < n; ++i) {
-    int a = base + int(i) * 2, b = base + int(i + 1 < n ? i + 1 : 0) * 2;
-    triangle(a, b, b + 1);
-    triangle(a, b + 1, a + 1);
+    int p = base + int(i) * 2, q = base + int(i + 1 < n ? i + 1 : 0) * 2;
+    triangle(p, q, q + 1);
+    triangle(p, q + 1, p + 1);
   }
+  return true;
 }
 
 // A convex fill as a fan of one triangle per edge from its centre, each reading the atlas

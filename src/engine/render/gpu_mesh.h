@@ -54,8 +54,9 @@ class GpuMesh {
   int vertex(Vec2 p, uint32_t color, float u, float v);
   bool sprite(Vec2 centre, float outer, float inner, uint32_t color);
   bool rampFan(std::span<const Vec2> p, std::span<const Vec2> m, uint32_t color);
-  void profiledBand(std::span<const Vec2> outA, std::span<const Vec2> outB, float u0, float u1,
-                    float v, uint32_t color);
+  bool profiledBand(std::span<const Vec2> a, std::span<const Vec2> b, std::span<const Vec2> ma,
+                    std::span<const Vec2> mb, float width, float widest, float quadSign,
+                    uint32_t color);
   void triangle(int a, int b, int c) {
     indices.push_back(a);
     indices.push_back(b);
