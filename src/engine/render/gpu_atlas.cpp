@@ -12,8 +12,8 @@ constexpr float kBucketStep = 1.03f;  // neighbouring sprite radii; the rim ramp
 constexpr float kRingSteps = 8;       // ring widths kept to 1/8 px of the sprite
 constexpr float kProfileSteps = 16;   // stroke widths kept to 1/16 px
 constexpr float kMaxProfileWidth = 64;
-constexpr int kGap = 1;               // free texels between entries
-constexpr int kWhite = 4;             // the white block's side
+constexpr int kGap = 1;    // free texels between entries
+constexpr int kWhite = 4;  // the white block's side
 constexpr uint64_t kProfileKey = 1ull << 63;
 constexpr uint64_t kRampKey = 1ull << 62;
 constexpr int kRampTexels = 1024;  // 1/16 px apart
@@ -100,7 +100,8 @@ bool GpuAtlas::findCircle(float outer, float inner, Sprite& out) {
         float dx = (float(i) + 0.5f - mid) / e.scale, d = std::sqrt(dx * dx + dy * dy);
         float c = std::clamp(radius - d + 0.5f, 0.0f, 1.0f);
         if (hole > 0) c -= std::clamp(hole - d + 0.5f, 0.0f, 1.0f);
-        up.pixels[size_t(j) * size_t(e.size) + size_t(i)] = uint32_t(c * 255.0f + 0.5f) * 0x01010101u;
+        up.pixels[size_t(j) * size_t(e.size) + size_t(i)] =
+            uint32_t(c * 255.0f + 0.5f) * 0x01010101u;
       }
     }
     it = entries_.emplace(key, e).first;
