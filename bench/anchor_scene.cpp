@@ -14,7 +14,8 @@
 //
 // cpu_ms is the median CPU time a frame costs the game: every thread of the process on the
 // software path; on the GPU path the game thread's recording and submitting, without the
-// time spent inside the GL driver (a GPU's driver work; under llvmpipe it is the rasteriser).
+// time spent inside the GL driver (a GPU's driver work; under llvmpipe it is the rasteriser)
+// and without the scene's own simulation step (sim_ms, reported beside it).
 //
 // --frames N runs N frames without warm-up (for profilers); the check values then differ.
 #include <SDL.h>
@@ -225,10 +226,13 @@ struct ViewMap {
   }
 };
 
+double cpuMs(clockid_t clock);
+
 class AnchorScene : public Scene {
  public:
   explicit AnchorScene(ViewMap view) : Scene("anchor"), view_(view) {}
   Sim sim;
+  double simCpuMs = 0;  // game thread CPU spent moving the scene, not drawing it
 
   void create() override {
     sim.reset();
@@ -239,7 +243,9 @@ class AnchorScene : public Scene {
   }
 
   void update(double, double) override {
+    const double c0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     sim.step();
+    simCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - c0;
     enemies_->clear();
     for (int i = 0; i < kEnemies; ++i) drawEnemy(*enemies_, sim.enemies[size_t(i)], i);
     fx_->clear();
@@ -463,7 +469,7 @@ int run(int argc, char** argv) {
   auto* scene = static_cast<AnchorScene*>(game.scenes().add(std::make_unique<AnchorScene>(ViewMap{double(width), double(height)}), true));
   game.scenes().applyPending();
 
-  std::vector<double> times, cpuTimes;
+  std::vector<double> times, cpuTimes, simTimes;
   times.reserve(measured);
   cpuTimes.reserve(measured);
   clockid_t cpuClock = gpu ? CLOCK_THREAD_CPUTIME_ID : CLOCK_PROCESS_CPUTIME_ID;
@@ -471,13 +477,15 @@ int run(int argc, char** argv) {
   for (int f = 0; f < warmup + measured; ++f) {
     if (f == warmup) measuredStart = bench::nowMs();
     double t0 = bench::nowMs(), c0 = cpuMs(cpuClock);
+    scene->simCpuMs = 0;
     game.tick(kDT);
     double c1 = cpuMs(cpuClock);
-    if (gpu) c1 -= platform->gpu()->stats().driverMs;
+    if (gpu) c1 -= platform->gpu()->stats().driverMs + scene->simCpuMs;
     // The window's pixels exist once present() returns (the X11 surface update syncs).
     double t1 = bench::nowMs();
     if (f == 0) startMs = bench::msSinceProcessStart();
-    if (f >= warmup) times.push_back(t1 - t0), cpuTimes.push_back(c1 - c0);
+    if (f >= warmup)
+      times.push_back(t1 - t0), cpuTimes.push_back(c1 - c0), simTimes.push_back(scene->simCpuMs);
   }
   double total = bench::nowMs() - measuredStart;
   if (scene->sim.steps != warmup + measured) {
@@ -506,6 +514,7 @@ int run(int argc, char** argv) {
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
   std::sort(cpuTimes.begin(), cpuTimes.end());
+  std::sort(simTimes.begin(), simTimes.end());
   auto median = [&](const std::vector<double>& v) {
     return (v[size_t(measured / 2 - 1)] + v[size_t(measured / 2)]) / 2;
   };
@@ -514,12 +523,12 @@ int run(int argc, char** argv) {
   std::printf(
       "{\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"max_ms\":%.3f,\"fps\":%.1f,"
       "\"start_ms\":%.1f,\"hits_total\":%lld,\"checksum\":%.3f,\"peak_rss_mb\":%.1f,"
-      "\"renderer\":\"%s\",\"cpu_ms\":%.3f,\"size\":\"%dx%d\",\"pixel_ratio\":%g,"
+      "\"renderer\":\"%s\",\"cpu_ms\":%.3f,\"sim_ms\":%.3f,\"size\":\"%dx%d\",\"pixel_ratio\":%g,"
       "\"device_px\":\"%dx%d\",\"threads\":%d,\"loadavg_1m\":%.2f%s}\n",
       measured, median(sorted),
       sorted[size_t(measured * 95 / 100 - 1)], sorted.back(), measured / (total / 1000), startMs,
       (long long)scene->sim.hitsTotal, scene->sim.checksum(), ru.ru_maxrss / 1024.0,
-      renderer.c_str(), median(cpuTimes), width, height, double(ratio),
+      renderer.c_str(), median(cpuTimes), median(simTimes), width, height, double(ratio),
       int(std::lround(width * ratio)), int(std::lround(height * ratio)), renderThreads(),
       bench::loadAverage(), note.c_str());
   return 0;

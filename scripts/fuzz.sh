@@ -38,9 +38,12 @@ fuzz_one() {
   local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536
               -artifact_prefix="$artifacts" -print_final_stats=1)
   [ -f "fuzz/dict/$t.dict" ] && args+=(-dict="fuzz/dict/$t.dict")
-  if nice -n 10 "$out/fuzz/fuzz_$t" "${args[@]}" "$work" "fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1; then
+  local TIMEFORMAT="%U %S" cpu
+  if { time nice -n 10 "$out/fuzz/fuzz_$t" "${args[@]}" "$work" "fuzz/corpus/$t" \
+         >"$out/logs/$t.log" 2>&1; } 2>"$out/logs/$t.cpu"; then
+    cpu=$(awk '{ printf "%.0f", $1 + $2 }' "$out/logs/$t.cpu")
     echo "fuzz: $t: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$out/logs/$t.log" |
-      grep -o '[0-9]*$') runs in ${seconds} s, no finding"
+      grep -o '[0-9]*$') runs in ${seconds} s (${cpu} s of CPU), no finding"
   else
     echo "fuzz: $t FAILED; its input is in $artifacts, the end of its log:" >&2
     tail -n 40 "$out/logs/$t.log" >&2
