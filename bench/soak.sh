@@ -17,11 +17,12 @@ out=${3:-$(mktemp -d /tmp/korv-soak-XXXXXX)}
 mkdir -p "$out"
 
 # The run: title, START, a late level (the director spawns at its fastest), god mode and every
-# buff for the whole hour. Every half second of game time the arena is topped up to the
-# 500-enemy cap: the ship's shield, which every buff unlocks, rams whatever touches it, so a
-# slower top-up would leave the arena nearly empty most of the time. Each game minute the guns
-# fire for its last 10 s. Resident memory once a game minute (3600 frames of 1000/60 ms);
-# every ten minutes a dump counts the enemies alive half a second after a top-up.
+# buff for the whole hour. Every sixth of a second of game time the arena is topped up to the
+# 500-enemy cap: the ship's shield, which every buff unlocks, rams whatever reaches it (at late
+# levels some 400 enemies in half a second), so a slower top-up would leave the arena nearly
+# empty. Each game minute the guns fire for its last 10 s. Resident memory once a game minute
+# (3600 frames of 1000/60 ms); every ten minutes a dump counts the enemies alive just before a
+# top-up.
 {
   echo "frames 40"
   echo "key press Enter"
@@ -34,10 +35,10 @@ mkdir -p "$out"
   echo "test fill 500"
   echo "stats"
   for ((m = 1; m <= minutes; ++m)); do
-    for ((b = 1; b <= 120; ++b)); do
-      ((b == 101)) && echo "key down ArrowUp"
-      echo "frames 30"
-      if ((b == 100 && (m % 10 == 0 || m == 1 || m == minutes))); then
+    for ((b = 1; b <= 360; ++b)); do
+      ((b == 301)) && echo "key down ArrowUp"
+      echo "frames 10"
+      if ((b == 300 && (m % 10 == 0 || m == 1 || m == minutes))); then
         echo "dump $out/dump-$m.json"
       fi
       echo "test fill 500"

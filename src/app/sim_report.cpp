@@ -135,6 +135,12 @@ std::string summarize(const std::vector<RunResult>& runs) {
   return out.str();
 }
 
+double survivalGridStep(double spanS, double levelS, int maxLines) {
+  for (double scale = 1;; scale *= 10)
+    for (double k : {1.0, 2.0, 5.0})
+      if (spanS / (levelS * k * scale) <= maxLines) return levelS * k * scale;
+}
+
 bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
                        const std::filesystem::path& path) {
   constexpr int kW = 960, kH = 540;
@@ -145,12 +151,13 @@ bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
   std::sort(times.begin(), times.end());
   const double levelS = LEVELS.intervalMs / 1000;
   const double maxS = std::max(levelS, std::ceil((times.empty() ? 0 : times.back()) / levelS) * levelS);
+  const double step = survivalGridStep(maxS, levelS);
   auto px = [&](double s) { return kLeft + static_cast<float>(s / maxS) * plotW; };
   auto py = [&](double f) { return kTop + static_cast<float>(1 - f) * plotH; };
 
   Graphics g;
   g.lineStyle(1, 0x1E3A4A, 1);
-  for (double s = 0; s <= maxS + 1e-9; s += levelS) g.lineBetween(px(s), py(0), px(s), py(1));
+  for (double s = 0; s <= maxS + 1e-9; s += step) g.lineBetween(px(s), py(0), px(s), py(1));
   for (double f = 0; f <= 1.0001; f += 0.25) g.lineBetween(px(0), py(f), px(maxS), py(f));
   // The share of runs still going: a step down at every run's end.
   std::vector<Vec2> curve{{px(0), py(1)}};
@@ -176,10 +183,14 @@ bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
   label(kLeft, 24, "Runs still going (" + std::to_string(runs.size()) + " runs" +
                              (runs.empty() ? "" : ", bot " + runs.front().bot) + ")", 0, 22);
   for (double f = 0; f <= 1.0001; f += 0.25) label(kLeft - 10, py(f), fixed(f * 100, 0) + "%", 1);
-  for (double s = 0; s <= maxS + 1e-9; s += levelS) {
+  // Levels name their band when every level has a line, else the line where they start.
+  for (double s = 0; s <= maxS + 1e-9; s += step) {
     label(px(s), kH - kBottom + 16, fixed(s, 0) + " s", 0.5f);
-    if (s + levelS <= maxS + 1e-9)
-      label(px(s + levelS / 2), kTop - 10, "L" + std::to_string(static_cast<int>(s / levelS) + 1), 0.5f, 13);
+    const std::string level = "L" + std::to_string(static_cast<int>(std::lround(s / levelS)) + 1);
+    if (step > levelS)
+      label(px(s), kTop - 10, level, 0.5f, 13);
+    else if (s + levelS <= maxS + 1e-9)
+      label(px(s + levelS / 2), kTop - 10, level, 0.5f, 13);
   }
   RenderQueue queue;
   queue.setThreadCount(1);

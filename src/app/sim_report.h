@@ -22,6 +22,10 @@ std::string summarize(const std::vector<RunResult>& runs);
 bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
                        const std::filesystem::path& path);
 
+/// Seconds between the survival plot's grid lines: whole levels (`levelS` long), 1, 2 or 5
+/// times a power of ten of them, so that at most `maxLines` fit in `spanS`.
+double survivalGridStep(double spanS, double levelS, int maxLines = 10);
+
 /// The q-quantile (0..1) with linear interpolation; 0 for no values.
 double quantile(std::vector<double> values, double q);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/sim_report.h"
 #include "engine/replay/replay.h"
 #include "support/run_program.h"
 
@@ -142,6 +143,15 @@ TEST(Simulation, TwoWorkersGiveTheSameRunsAsOne) {
   EXPECT_NE(csv.find("\n3,stander,"), std::string::npos);
   EXPECT_NE(readFile(dir / "one" / "summary.txt").find("20 runs, bot stander"), std::string::npos);
   EXPECT_EQ(readFile(dir / "one" / "survival.png").substr(1, 3), "PNG");
+}
+
+// Runs of a few minutes and runs of half an hour both get a grid of whole levels that the
+// labels fit in (one line per 20 s level would overprint 75 labels on a long run).
+TEST(Simulation, SurvivalPlotGridStaysReadable) {
+  struct Case {
+    double spanS, stepS;
+  } cases[] = {{20, 20}, {140, 20}, {200, 20}, {220, 40}, {900, 100}, {1500, 200}, {20000, 2000}};
+  for (const Case& c : cases) EXPECT_EQ(korv::survivalGridStep(c.spanS, 20), c.stepS) << c.spanS;
 }
 
 TEST(Simulation, AnUnknownBotIsRefused) {
