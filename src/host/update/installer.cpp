@@ -165,6 +165,34 @@ std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& t
   return InstallerFile{plan->kind, dir / plan->entries[plan->installer].path};
 }
 
+/// `arg` as one argument of a Windows command line, so that programs splitting theirs the
+/// usual way (CommandLineToArgvW, the C runtime) get it back: quoted when empty or holding a
+/// blank or a quote, a quote escaped, backslashes before a quote or the closing one doubled.
+std::string quoteWindowsArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: there each is doubled and the quote escaped.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    out += c;
+    backslashes = 0;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + '"';
+}
+
+/// `args` as one Windows command line, each quoted as it needs.
+std::string joinWindowsArguments(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& a : args) out += (out.empty() ? "" : " ") + quoteWindowsArgument(a);
+  return out;
+}
+
 }  // namespace
 
 InstallerFormat detectInstallerFormat(std::string_view b) {
@@ -227,30 +255,6 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::pa
     return std::nullopt;
   }
   return InstallerFile{kind, path};
-}
-
-std::string quoteWindowsArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes count only before a quote: there each is doubled and the quote escaped.
-    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    out += c;
-    backslashes = 0;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + '"';
-}
-
-std::string joinWindowsArguments(const std::vector<std::string>& args) {
-  std::string out;
-  for (const auto& a : args) out += (out.empty() ? "" : " ") + quoteWindowsArgument(a);
-  return out;
 }
 
 std::vector<std::string> installCommand(const InstallerFile& file,

@@ -61,14 +61,6 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes,
                                             const std::filesystem::path& tempRoot,
                                             std::string& error, const ZipLimits& limits = {});
 
-/// `arg` written as one argument of a Windows command line, so that programs splitting theirs
-/// the usual way (CommandLineToArgvW, the C runtime) get it back: quoted when empty or holding
-/// a blank or a quote, a quote escaped, backslashes before a quote or the closing one doubled.
-std::string quoteWindowsArgument(const std::string& arg);
-
-/// `args` as one Windows command line, each quoted as it needs.
-std::string joinWindowsArguments(const std::vector<std::string>& args);
-
 /// The command that installs `file` in passive mode and then starts the program with
 /// `programArgs` again. `systemRoot` is %SYSTEMROOT%, where msiexec.exe lives. After the
 /// program, each element is written as it goes on the command line: the program's arguments
