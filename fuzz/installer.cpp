@@ -1,10 +1,11 @@
 // A downloaded installer: its kind from the first bytes, the unpack plan of a ZIP (every name
 // and size checked) and, when the plan holds, the unpacking itself into a scratch folder.
+#include "host/update/installer.h"
+
 #include <filesystem>
 #include <string>
 
 #include "fuzz_check.h"
-#include "host/update/installer.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(fs::is_regular_file(file->path), "the installer was not written");
     const auto rel = fs::relative(file->path, scratch());
     fuzz::check(!rel.empty() && *rel.begin() != "..", "the installer left the scratch folder");
+    std::uintmax_t written = 0;
+    for (const auto& f : fs::recursive_directory_iterator(scratch()))
+      if (f.is_regular_file()) written += f.file_size();
+    fuzz::check(written <= limits.maxUnpackedBytes, "more was unpacked than the limit allows");
   }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(scratch(), ec)) fs::remove_all(entry.path(), ec);

@@ -53,6 +53,10 @@ def manifest_seeds():
         "placeholders": '{"version":"1.0.0","notes":"{{current_version}} %7B%7Btarget%7D%7D {{arch}}",'
                         '"url":"https://u.example/{{target}}/{{bundle_type}}","signature":"s"}',
         "not-object": '["version","1.0.0"]',
+        "not-object-entry": '{"version":"1.2.0","platforms":{"windows-x86_64-nsis":"x",'
+                            '"windows-x86_64":{"url":"https://u.example/k.exe","signature":"%s"}}}' % sig,
+        "deep-nesting": '{"version":"9.0.0","deep":' + "[" * 30000 + "]" * 30000 + "}",
+        "nesting-at-limit": '{"version":"9.0.0","deep":' + '{"a":' * 31 + "0" + "}" * 31 + "}",
     }
     for name, text in seeds.items():
         write("manifest", name, text)
@@ -80,6 +84,19 @@ def zip_bytes(entries, compression=zipfile.ZIP_DEFLATED):
     return b.getvalue()
 
 
+def declare_size(data, name, size):
+    """The ZIP `data` with the unpacked size both headers give for `name` set to `size`."""
+    d = bytearray(data)
+    for sig, at_size, at_len, at_name in ((b"PK\3\4", 22, 26, 30), (b"PK\1\2", 24, 28, 46)):
+        i = d.find(sig)
+        while i >= 0:
+            n = struct.unpack_from("<H", d, i + at_len)[0]
+            if d[i + at_name:i + at_name + n] == name.encode():
+                struct.pack_into("<I", d, i + at_size, size)
+            i = d.find(sig, i + 4)
+    return bytes(d)
+
+
 def installer_seeds():
     write("installer", "mz", b"MZ\x90\x00\x03\x00\x00\x00nsis body")
     write("installer", "ole", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1msi body")
@@ -90,6 +107,8 @@ def installer_seeds():
     write("installer", "zip-device", zip_bytes([("CON.exe", b"MZ"), ("a\\b\\c.msi", b"x")]))
     write("installer", "zip-no-installer", zip_bytes([("notes.txt", b"nothing to run")]))
     write("installer", "zip-empty", b"PK\x05\x06" + b"\x00" * 18)
+    write("installer", "zip-inflates", declare_size(
+        zip_bytes([("setup.exe", b"MZ" + b"\0" * 100000)]), "setup.exe", 1000))
 
 
 def replay_seeds():

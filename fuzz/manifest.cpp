@@ -1,9 +1,10 @@
 // The release manifest an update server answers with: validation, the installer entry for
 // this program and the endpoint placeholders.
+#include "host/update/manifest.h"
+
 #include <string>
 
 #include "fuzz_check.h"
-#include "host/update/manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korv;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {.currentVersion = "1.1.0", .os = "linux", .arch = "x86_64", .bundleType = "appimage"}};
   for (const UpdateTarget& target : targets) {
     std::string selectError;
-    auto entry = selectInstaller(manifest->raw, target, selectError);
+    auto entry = selectInstaller(*manifest->raw, target, selectError);
     fuzz::check(entry.has_value() == selectError.empty(), "an entry and its error disagree",
                 selectError);
     if (entry) {

@@ -94,6 +94,7 @@ TEST_F(InstallerTest, HostileArchivesWriteNothing) {
     std::vector<std::pair<std::string, std::string>> entries;
     std::string error;
     ZipLimits limits = {};
+    std::uint32_t declared = 0;  ///< when set, the size the first entry claims unpacked
   };
   std::vector<std::pair<std::string, std::string>> many;
   for (int i = 0; i < 11; ++i) many.push_back({"f" + std::to_string(i) + ".exe", exe});
@@ -114,10 +115,16 @@ TEST_F(InstallerTest, HostileArchivesWriteNothing) {
       {"no installer",
        {{"readme.txt", "hello"}, {"setup.exe/", ""}},
        "the update archive holds no .exe or .msi installer"},
+      {"inflates past its declared size",
+       {{"setup.exe", exe + std::string(300000, 'x')}},
+       "the update archive holds an entry larger than it declares: setup.exe",
+       {},
+       1000},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(writeInstaller(zip(c.entries), root_, error, c.limits)) << c.name;
+    std::string bytes = zip(c.entries), error;
+    if (c.declared) test::declareSize(bytes, c.entries[0].first, c.declared);
+    EXPECT_FALSE(writeInstaller(bytes, root_, error, c.limits)) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
     EXPECT_TRUE(nothingWritten()) << c.name;
   }
@@ -142,31 +149,115 @@ TEST_F(InstallerTest, ZipIsUnpackedWholeAndItsInstallerUsed) {
   EXPECT_EQ(test::readFile(dir / "README.txt"), "read me");
 }
 
+/// Splits a Windows parameter text the way programs split their command line (the C runtime
+/// and CommandLineToArgvW): blanks separate arguments outside quotes; 2n backslashes before a
+/// quote are n backslashes and the quote opens or closes, 2n+1 are n and a literal quote; other
+/// backslashes are literal; "" inside quotes is a literal quote.
+std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) return args;
+    std::string arg;
+    bool quoted = false;
+    for (; i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t')); ++i) {
+      size_t slashes = 0;
+      while (i < text.size() && text[i] == '\\') ++slashes, ++i;
+      if (i < text.size() && text[i] == '"') {
+        arg.append(slashes / 2, '\\');
+        if (slashes % 2) {
+          arg += '"';
+        } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          arg += '"', ++i;
+        } else {
+          quoted = !quoted;
+        }
+      } else {
+        arg.append(slashes, '\\');
+        if (i == text.size()) break;
+        if (!quoted && (text[i] == ' ' || text[i] == '\t')) break;
+        arg += text[i];
+      }
+    }
+    args.push_back(arg);
+  }
+}
+
+/// The value of the msiexec property NAME="value" ("" in it a quote) that ends `text`; none
+/// when the text does not end with it.
+std::optional<std::string> trailingMsiProperty(const std::string& text, const std::string& name) {
+  const std::string open = " " + name + "=\"";
+  size_t i = text.find(open);
+  if (i == std::string::npos) return std::nullopt;
+  std::string value;
+  for (i += open.size(); i < text.size(); ++i) {
+    if (text[i] != '"') {
+      value += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == '"') {
+      value += '"', ++i;
+    } else {
+      if (i + 1 != text.size()) return std::nullopt;
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 TEST(InstallCommand, NsisAndMsiLines) {
   const std::vector<std::string> args = {"--seed", "7", "--data-dir", "C:\\My Games"};
   EXPECT_EQ(
       installCommand({InstallerKind::Nsis, "/tmp/u/Korvanite-setup.exe"}, args, "C:\\Windows"),
       (std::vector<std::string>{"/tmp/u/Korvanite-setup.exe", "/P", "/R", "/UPDATE", "/ARGS",
-                                "--seed", "7", "--data-dir", "C:\\My Games"}));
+                                "--seed", "7", "--data-dir", "\"C:\\My Games\""}));
   EXPECT_EQ(
       installCommand({InstallerKind::Msi, "/tmp/u/K.msi"}, args, "C:\\Windows"),
       (std::vector<std::string>{"C:\\Windows\\System32\\msiexec.exe", "/i", "\"/tmp/u/K.msi\"",
                                 "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
-                                "LAUNCHAPPARGS=\"--seed 7 --data-dir C:\\My Games\""}));
+                                "LAUNCHAPPARGS=\"--seed 7 --data-dir \"\"C:\\My Games\"\"\""}));
   EXPECT_EQ(
       installCommand({InstallerKind::Msi, "/tmp/u/K.msi"}, {}, std::nullopt),
       (std::vector<std::string>{"msiexec.exe", "/i", "\"/tmp/u/K.msi\"", "/passive",
                                 "/promptrestart", "AUTOLAUNCHAPP=True", "LAUNCHAPPARGS=\"\""}));
 }
 
-TEST(InstallCommand, WindowsParameterText) {
-  EXPECT_EQ(windowsParameters({"setup.exe", "/P", "/R", "/UPDATE", "/ARGS", "--data-dir",
-                               "C:\\My Games\\", "", "a\\b"}),
-            "/P /R /UPDATE /ARGS --data-dir \"C:\\My Games\\\\\" \"\" a\\b");
-  EXPECT_EQ(windowsParameters({"msiexec.exe", "/i", "\"C:\\Temp\\k u\\K.msi\"", "/passive",
-                               "LAUNCHAPPARGS=\"--seed 7\""}),
-            "/i \"C:\\Temp\\k u\\K.msi\" /passive LAUNCHAPPARGS=\"--seed 7\"");
-  EXPECT_EQ(windowsParameters({"setup.exe"}), "");
+// The program's arguments survive the installer's command line: split back by the Windows
+// rules from after /ARGS, or from the LAUNCHAPPARGS value msiexec reads.
+TEST(InstallCommand, ArgumentsComeBackWholeAfterTheInstaller) {
+  const std::vector<std::string> tricky = {"/tmp/my data",
+                                           "",
+                                           "say \"hi\"",
+                                           "\"",
+                                           "C:\\My Games\\",
+                                           "trailing\\",
+                                           "a\\\\b c",
+                                           "\\\"",
+                                           "x\\\\\"y",
+                                           "tab\there",
+                                           "\u00fcn\u00efc\u00f8d\u00e9 \u65e5\u672c",
+                                           "  ",
+                                           "LAUNCHAPPARGS=\"\" /quiet",
+                                           "\"\""};
+  std::vector<std::vector<std::string>> cases = {{}, tricky};
+  for (const auto& arg : tricky) cases.push_back({"--data-dir", arg, "--seed", "7"});
+  for (const auto& args : cases) {
+    const std::string shown = ::testing::PrintToString(args);
+    const std::string nsis = windowsParameters(
+        installCommand({InstallerKind::Nsis, "C:\\t\\setup.exe"}, args, "C:\\Windows"));
+    std::vector<std::string> expected = {"/P", "/R", "/UPDATE", "/ARGS"};
+    expected.insert(expected.end(), args.begin(), args.end());
+    EXPECT_EQ(splitWindowsCommandLine(nsis), expected) << shown << "\n" << nsis;
+
+    const std::string msi = windowsParameters(
+        installCommand({InstallerKind::Msi, "C:\\t u\\K.msi"}, args, "C:\\Windows"));
+    const auto launchArgs = trailingMsiProperty(msi, "LAUNCHAPPARGS");
+    ASSERT_TRUE(launchArgs) << shown << "\n" << msi;
+    EXPECT_EQ(splitWindowsCommandLine(*launchArgs), args) << shown << "\n" << msi;
+    EXPECT_TRUE(
+        msi.starts_with("/i \"C:\\t u\\K.msi\" /passive /promptrestart "
+                        "AUTOLAUNCHAPP=True LAUNCHAPPARGS=\""))
+        << msi;
+  }
 }
 
 }  // namespace

@@ -69,9 +69,18 @@ TEST(UpdateManifest, PubDateIsRfc3339) {
     EXPECT_FALSE(isRfc3339(bad)) << bad;
 }
 
+/// A manifest with a field nested `depth` levels deep: "[[0]]", or objects when asked.
+std::string nested(int depth, const std::string& open = "[", const std::string& close = "]") {
+  std::string text = R"({"version":"1.2.0","deep":)";
+  for (int i = 0; i < depth; ++i) text += open;
+  text += "0";
+  for (int i = 0; i < depth; ++i) text += close;
+  return text + "}";
+}
+
 TEST(UpdateManifest, WhatCountsAsAManifest) {
   struct Case {
-    const char* json;
+    std::string json;
     bool valid;
     std::string error = "";
   };
@@ -89,12 +98,18 @@ TEST(UpdateManifest, WhatCountsAsAManifest) {
       {"<html>not json</html>", false},
       {R"({"version":"1.2.0","pub_date":"yesterday"})", false,
        "invalid value for `pub_date`: yesterday"},
+      // Nesting: the manifest itself is one level. Brackets inside strings do not count.
+      {nested(kMaxManifestDepth - 1), true},
+      {nested(kMaxManifestDepth), false},
+      {nested(kMaxManifestDepth, "{\"a\":", "}"), false},
+      {nested(40000), false},
+      {R"({"version":"1.2.0","notes":"\"[[[[)" + std::string(40000, '[') + "\"}", true},
   };
   for (const Case& c : cases) {
     std::string error = "stale";
     auto m = parseManifest(c.json, error);
-    EXPECT_EQ(m.has_value(), c.valid) << c.json;
-    EXPECT_EQ(error, c.error) << c.json;
+    EXPECT_EQ(m.has_value(), c.valid) << c.json.substr(0, 80);
+    EXPECT_EQ(error, c.error) << c.json.substr(0, 80);
   }
   std::string error;
   auto m = parseManifest(
@@ -103,7 +118,7 @@ TEST(UpdateManifest, WhatCountsAsAManifest) {
   EXPECT_EQ(m->versionText, "1.2.0-rc.1");
   EXPECT_EQ(m->notes, "Faster");
   EXPECT_EQ(m->pubDate, "2024-05-01T12:30:00Z");
-  EXPECT_EQ(m->raw["notes"], "Faster");
+  EXPECT_EQ(m->raw->at("notes"), "Faster");
 }
 
 TEST(UpdateManifest, InstallerEntryAndFallbackPlatforms) {
@@ -124,6 +139,11 @@ TEST(UpdateManifest, InstallerEntryAndFallbackPlatforms) {
       {R"({"platforms":{"windows-x86_64-msi":{"url":"https://a/m","signature":"x"}}})", "",
        fallback},
       {R"({"platforms":{"windows-x86_64":"https://a/x"}})", "", fallback},
+      // An entry that is not an object is as good as missing.
+      {R"({"platforms":{"windows-x86_64-nsis":"x","windows-x86_64":{"url":"https://a/x","signature":"x"}}})",
+       "https://a/x"},
+      {R"({"platforms":{"windows-x86_64-nsis":null,"windows-x86_64":{"url":"https://a/x","signature":"x"}}})",
+       "https://a/x"},
       {R"({"platforms":{}})", "", fallback},
       {R"({"signature":"c2ln"})", "", "the `url` field was not set on the updater response"},
       {R"({"url":"https://a/top"})", "",

@@ -3,8 +3,10 @@
 #include "host/update/updater.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "host/net/http_client.h"
@@ -22,6 +24,22 @@ using namespace std::chrono_literals;
 
 constexpr const char* kRefused = "Windows installers can only be run on Windows";
 const std::vector<std::string> kArgs = {"--headless", "--platform", "Win32"};
+
+/// Runs `work` on a thread with a 1 MiB stack, half of what a Windows program gets, so that
+/// a recursion growing with the input overflows here as it would there.
+void onSmallStack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  const auto run = [](void* w) -> void* {
+    (*static_cast<std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 class UpdaterTest : public ::testing::Test {
  protected:
@@ -261,6 +279,21 @@ TEST_F(UpdaterTest, ReleasesFoundOrNot) {
   EXPECT_EQ(u["command"], json({"C:\\Windows\\System32\\msiexec.exe", "/i", "\"" + path + "\"",
                                 "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
                                 "LAUNCHAPPARGS=\"--headless --platform Win32\""}));
+}
+
+// A newer release whose manifest nests 40,000 arrays deep in one field is no release; the
+// check, made on a small stack, ends with that error rather than a crash.
+TEST_F(UpdaterTest, DeeplyNestedManifestIsNoRelease) {
+  const std::string sig = serve("deep.exe", "MZ deep", key_);
+  const int depth = 40000;
+  test::writeFile(served_ / "deep.json", R"({"deep":)" + std::string(depth, '[') +
+                                             std::string(depth, ']') + "," +
+                                             manifest("1.1.1", entry("deep.exe", sig)).substr(1));
+  json u;
+  onSmallStack([&] { u = run(settings({url("/files/deep.json")})); });
+  EXPECT_EQ(u["state"], "failed");
+  EXPECT_EQ(u["error"], "Could not fetch a valid release JSON from the remote");
+  EXPECT_FALSE(u["progress"]["started"]);
 }
 
 // An update server that accepts and misbehaves, at the manifest or at the installer: every

@@ -98,7 +98,7 @@ std::optional<ZipPlan> planZip(zip_t* zip, const ZipLimits& limits, std::string&
       return std::nullopt;
     }
     total += st.size;
-    plan.entries.push_back({i, *path, name.back() == '/' || name.back() == '\\'});
+    plan.entries.push_back({i, *path, name.back() == '/' || name.back() == '\\', st.size});
   }
   auto installer = std::find_if(plan.entries.begin(), plan.entries.end(), [](const auto& e) {
     return !e.isDir && kindByName(toUtf8(e.path.filename()));
@@ -119,24 +119,32 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
   return !f.fail();
 }
 
-/// Copies one entry out; false on a read or write error.
-bool unpackEntry(zip_t* zip, const ZipPlanEntry& e, const fs::path& dir) {
+/// Copies one entry out; the reason when it cannot. An entry is cut off at the size it
+/// declares, so what is written never passes the sizes the plan checked.
+std::string unpackEntry(zip_t* zip, const ZipPlanEntry& e, const fs::path& dir) {
+  const std::string failed = "the update archive could not be unpacked: " + toUtf8(e.path);
   std::error_code ec;
   const fs::path target = dir / e.path;
   fs::create_directories(e.isDir ? target : target.parent_path(), ec);
-  if (ec) return false;
-  if (e.isDir) return true;
+  if (ec) return failed;
+  if (e.isDir) return "";
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(zip, e.index, 0),
                                                        zip_fclose);
-  if (!in) return false;
+  if (!in) return failed;
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   std::array<char, 1 << 16> buf;
-  for (zip_int64_t n; (n = zip_fread(in.get(), buf.data(), buf.size())) != 0;) {
-    if (n < 0) return false;
+  std::uint64_t left = e.size;
+  // One byte more than is left is asked for, to tell a longer entry from one that just ends.
+  const auto ask = [&] { return std::min<std::uint64_t>(buf.size(), left + 1); };
+  for (zip_int64_t n; (n = zip_fread(in.get(), buf.data(), ask())) != 0;) {
+    if (n < 0) return failed;
+    if (static_cast<std::uint64_t>(n) > left)
+      return "the update archive holds an entry larger than it declares: " + toUtf8(e.path);
     out.write(buf.data(), n);
+    left -= static_cast<std::uint64_t>(n);
   }
   out.close();
-  return !out.fail();
+  return out.fail() ? failed : "";
 }
 
 std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& tempRoot,
@@ -148,14 +156,41 @@ std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& t
   const fs::path dir = makePrivateDir(tempRoot, error);
   if (dir.empty()) return std::nullopt;
   for (const ZipPlanEntry& e : plan->entries) {
-    if (!unpackEntry(zip.get(), e, dir)) {
-      error = "the update archive could not be unpacked: " + toUtf8(e.path);
+    if (error = unpackEntry(zip.get(), e, dir); !error.empty()) {
       std::error_code ec;
       fs::remove_all(dir, ec);
       return std::nullopt;
     }
   }
   return InstallerFile{plan->kind, dir / plan->entries[plan->installer].path};
+}
+
+/// `arg` as one argument of a Windows command line, so that programs splitting theirs the
+/// usual way (CommandLineToArgvW, the C runtime) get it back: quoted when empty or holding a
+/// blank or a quote, a quote escaped, backslashes before a quote or the closing one doubled.
+std::string quoteWindowsArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count only before a quote: there each is doubled and the quote escaped.
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    out += c;
+    backslashes = 0;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + '"';
+}
+
+/// `args` as one Windows command line, each quoted as it needs.
+std::string joinWindowsArguments(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& a : args) out += (out.empty() ? "" : " ") + quoteWindowsArgument(a);
+  return out;
 }
 
 }  // namespace
@@ -228,35 +263,25 @@ std::vector<std::string> installCommand(const InstallerFile& file,
   const std::string path = toUtf8(file.path);
   if (file.kind == InstallerKind::Nsis) {
     std::vector<std::string> cmd = {path, "/P", "/R", "/UPDATE", "/ARGS"};
-    cmd.insert(cmd.end(), programArgs.begin(), programArgs.end());
+    for (const auto& a : programArgs) cmd.push_back(quoteWindowsArgument(a));
     return cmd;
   }
-  std::string joined;
-  for (const auto& a : programArgs) joined += (joined.empty() ? "" : " ") + a;
+  // The property holds the program's command line; msiexec reads "" in a value as one quote.
+  std::string launchArgs;
+  for (char c : joinWindowsArguments(programArgs))
+    launchArgs += c == '"' ? "\"\"" : std::string(1, c);
   return {systemRoot ? *systemRoot + "\\System32\\msiexec.exe" : "msiexec.exe",
           "/i",
           "\"" + path + "\"",
           "/passive",
           "/promptrestart",
           "AUTOLAUNCHAPP=True",
-          "LAUNCHAPPARGS=\"" + joined + "\""};
+          "LAUNCHAPPARGS=\"" + launchArgs + "\""};
 }
 
 std::string windowsParameters(const std::vector<std::string>& command) {
   std::string out;
-  for (size_t i = 1; i < command.size(); ++i) {
-    const std::string& a = command[i];
-    if (i > 1) out += ' ';
-    if (a.empty()) {
-      out += "\"\"";
-    } else if (a.find_first_of(" \t") == std::string::npos || a.find('"') != std::string::npos) {
-      out += a;  // plain, or already quoted the way msiexec wants it
-    } else {
-      // Backslashes right before the closing quote are doubled so they stay backslashes.
-      size_t trailing = a.size() - (a.find_last_not_of('\\') + 1);
-      out += '"' + a + std::string(trailing, '\\') + '"';
-    }
-  }
+  for (size_t i = 1; i < command.size(); ++i) out += (i > 1 ? " " : "") + command[i];
   return out;
 }
 

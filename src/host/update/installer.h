@@ -30,6 +30,7 @@ struct ZipPlanEntry {
   std::uint64_t index = 0;     ///< entry number inside the archive
   std::filesystem::path path;  ///< relative, checked by safeEntryPath
   bool isDir = false;
+  std::uint64_t size = 0;  ///< unpacked size the archive declares, bytes
 };
 
 /// A ZIP checked whole before anything is written: its entries and the installer among them.
@@ -61,13 +62,14 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes,
                                             std::string& error, const ZipLimits& limits = {});
 
 /// The command that installs `file` in passive mode and then starts the program with
-/// `programArgs` again. `systemRoot` is %SYSTEMROOT%, where msiexec.exe lives.
+/// `programArgs` again. `systemRoot` is %SYSTEMROOT%, where msiexec.exe lives. After the
+/// program, each element is written as it goes on the command line: the program's arguments
+/// quoted for Windows, and for msiexec their command line as the LAUNCHAPPARGS value.
 std::vector<std::string> installCommand(const InstallerFile& file,
                                         const std::vector<std::string>& programArgs,
                                         const std::optional<std::string>& systemRoot);
 
-/// The arguments after the first as one Windows parameter text: an argument with a space or
-/// tab and no '"' of its own is quoted by the rules programs parse their command line with.
+/// The elements after the first, joined into the parameter text the installer is started with.
 std::string windowsParameters(const std::vector<std::string>& command);
 
 }  // namespace korv

@@ -51,6 +51,29 @@ bool optionalText(const nlohmann::json& j, const char* key, std::optional<std::s
   return true;
 }
 
+/// True when no array or object in `text` opens deeper than `limit`. Exact for valid JSON;
+/// whatever it says of broken JSON, the parser refuses that anyway.
+bool nestsWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<InstallerEntry> entryFrom(const nlohmann::json& j, std::string& error) {
   std::optional<std::string> url, signature;
   if (!optionalText(j, "url", url) || !url) {
@@ -115,18 +138,23 @@ bool isRfc3339(const std::string& s) {
 
 std::optional<ReleaseManifest> parseManifest(const std::string& body, std::string& error) {
   error.clear();
+  // Deep nesting is refused before parsing: copying or printing such a document recurses once
+  // a level and would run out of stack.
+  if (!nestsWithin(body, kMaxManifestDepth)) return std::nullopt;
+  auto raw = std::make_shared<nlohmann::json>(nlohmann::json::parse(body, nullptr, false));
+  const nlohmann::json& j = *raw;
+  if (!j.is_object()) return std::nullopt;
   ReleaseManifest m;
-  m.raw = nlohmann::json::parse(body, nullptr, false);
-  if (!m.raw.is_object()) return std::nullopt;
-  auto version = m.raw.find("version");
-  if (version == m.raw.end() || !version->is_string()) return std::nullopt;
+  m.raw = raw;
+  auto version = j.find("version");
+  if (version == j.end() || !version->is_string()) return std::nullopt;
   m.versionText = version->get<std::string>();
   auto parsed = SemVer::parse(m.versionText);
   if (!parsed) return std::nullopt;
   m.version = *parsed;
-  if (!optionalText(m.raw, "notes", m.notes) || !optionalText(m.raw, "pub_date", m.pubDate))
+  if (!optionalText(j, "notes", m.notes) || !optionalText(j, "pub_date", m.pubDate))
     return std::nullopt;
-  if (auto p = m.raw.find("platforms"); p != m.raw.end() && !p->is_object()) return std::nullopt;
+  if (auto p = j.find("platforms"); p != j.end() && !p->is_object()) return std::nullopt;
   if (m.pubDate && !isRfc3339(*m.pubDate)) {
     error = "invalid value for `pub_date`: " + *m.pubDate;
     return std::nullopt;
@@ -142,8 +170,8 @@ std::optional<InstallerEntry> selectInstaller(const nlohmann::json& manifest,
   const auto keys = target.platformKeys();
   for (const auto& key : keys) {
     auto entry = platforms->find(key);
-    if (entry == platforms->end()) continue;
-    if (!entry->is_object()) break;
+    // An entry that is not an object counts as missing, so the next key still gets its turn.
+    if (entry == platforms->end() || !entry->is_object()) continue;
     return entryFrom(*entry, error);
   }
   std::string tried;

@@ -1,6 +1,7 @@
 // The release manifest of the update server: where to ask (endpoints with placeholders), what
 // counts as a manifest, and which installer entry applies to this program.
 #pragma once
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,8 +27,12 @@ struct ReleaseManifest {
   std::string versionText;             ///< `version` as written
   std::optional<std::string> notes;    ///< `notes`
   std::optional<std::string> pubDate;  ///< `pub_date`, RFC 3339
-  nlohmann::json raw;                  ///< the whole manifest
+  /// The whole manifest, shared rather than copied: copies recurse once a nesting level.
+  std::shared_ptr<const nlohmann::json> raw;
 };
+
+/// The deepest arrays and objects may nest in a manifest; its own fields need three levels.
+constexpr int kMaxManifestDepth = 32;
 
 struct InstallerEntry {
   std::string url;
@@ -44,8 +49,9 @@ std::string expandEndpoint(std::string url, const UpdateTarget& target);
 /// RFC 3339 date-time: 2024-05-01T12:30:00Z, with optional fraction and a numeric offset.
 bool isRfc3339(const std::string& text);
 
-/// One endpoint's answer. Not a manifest: none with `error` left empty (the next endpoint is
-/// asked); a manifest whose `pub_date` is not RFC 3339: none with that error.
+/// One endpoint's answer. Not a manifest (nesting deeper than kMaxManifestDepth included):
+/// none with `error` left empty (the next endpoint is asked); a manifest whose `pub_date` is not
+/// RFC 3339: none with that error.
 std::optional<ReleaseManifest> parseManifest(const std::string& body, std::string& error);
 
 /// The installer entry: top-level `url` and `signature`, else the first platform key found.

@@ -123,7 +123,7 @@ void Updater::onManifest(size_t index, HttpResponse response) {
     if (auto done = std::exchange(checkDone_, nullptr)) done(std::nullopt, "");
     return;
   }
-  auto entry = selectInstaller(manifest->raw, settings_.target, error);
+  auto entry = selectInstaller(*manifest->raw, settings_.target, error);
   if (!entry) return fail(error);
   release_ = std::move(manifest);
   entry_ = std::move(entry);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -54,9 +55,9 @@ const char* updateStateName(UpdateState state);
 struct UpdateRecord {
   std::string currentVersion;
   std::string version;
-  std::optional<std::string> date;  ///< `pub_date`
-  std::optional<std::string> body;  ///< `notes`
-  nlohmann::json rawJson;           ///< the whole manifest
+  std::optional<std::string> date;                ///< `pub_date`
+  std::optional<std::string> body;                ///< `notes`
+  std::shared_ptr<const nlohmann::json> rawJson;  ///< the whole manifest, never null
 };
 
 /// Download progress as the dump shows it.
