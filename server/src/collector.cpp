@@ -1,0 +1,283 @@
+#include "collector.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "dashboard.h"
+#include "event_store.h"
+#include "rate_limit.h"
+
+#ifndef KORV_COLLECTOR_WEB_DIR
+#define KORV_COLLECTOR_WEB_DIR "web"
+#endif
+
+namespace collector {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+constexpr const char* kEventsPath = "/korvanite/telemetry/v1/events";
+
+int64_t nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void answer(Response& res, int status, const std::string& reason) {
+  res.status = status;
+  res.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  size_t b = 0;
+  while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  return s.substr(b);
+}
+
+/// The address a request came from: the peer, or behind our own proxy the address it saw.
+std::string clientAddress(const Request& req, bool trustProxy) {
+  if (trustProxy && req.has_header("X-Forwarded-For")) {
+    const std::string all = req.get_header_value("X-Forwarded-For");
+    return trimmed(all.substr(all.rfind(',') == std::string::npos ? 0 : all.rfind(',') + 1));
+  }
+  return req.remote_addr;
+}
+
+class Ingest {
+ public:
+  Ingest(EventStore& store, const Options& o)
+      : store_(store), perInstall_(o.ratePerInstall), perAddress_(o.ratePerAddress),
+        trustProxy_(o.trustProxy) {}
+
+  void handle(const Request& req, Response& res) {
+    const int64_t now = nowMs();
+    if (!perAddress_.allow(clientAddress(req, trustProxy_), now)) {
+      res.set_header("Retry-After", "60");
+      return answer(res, 429, "too many requests from this address");
+    }
+    if (!isJsonContentType(req.get_header_value("Content-Type")))
+      return answer(res, 415, "Content-Type must be application/json");
+    if (req.body.size() > kMaxBodyBytes) return answer(res, 413, "body larger than 8 KiB");
+    Parsed p = parseEvent(req.body);
+    if (!p.event) return answer(res, 400, "bad event: " + p.error);
+    if (!perInstall_.allow(p.event->installId, now)) {
+      res.set_header("Retry-After", "60");
+      return answer(res, 429, "too many events from this install");
+    }
+    try {
+      if (store_.store(*p.event, req.body, now) == EventStore::Stored::Duplicate)
+        return answer(res, 200, "duplicate, stored before");
+      res.status = 204;
+    } catch (const DbUnavailable& e) {
+      std::cerr << "collector: " << e.what() << "\n";
+      res.set_header("Retry-After", "5");
+      answer(res, 503, "storage unavailable, try again");
+    } catch (const std::exception& e) {
+      std::cerr << "collector: " << e.what() << "\n";
+      answer(res, 500, "storage error");
+    }
+  }
+
+ private:
+  EventStore& store_;
+  RateLimiter perInstall_, perAddress_;
+  bool trustProxy_;
+};
+
+/// Drops old events at start and every hour, while the server runs.
+class Retention {
+ public:
+  Retention(EventStore& store, int months) : store_(store), months_(months) {
+    if (months_ <= 0) return;
+    thread_ = std::thread([this] {
+      std::unique_lock lock(m_);
+      do {
+        try {
+          const std::string dropped = store_.prune(months_, nowMs());
+          if (!dropped.empty()) std::cerr << "collector: retention dropped " << dropped << "\n";
+        } catch (const std::exception& e) {
+          std::cerr << "collector: retention: " << e.what() << "\n";
+        }
+      } while (!stop_cv_.wait_for(lock, std::chrono::hours(1), [this] { return stop_; }));
+    });
+  }
+  ~Retention() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    stop_cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  EventStore& store_;
+  int months_;
+  std::mutex m_;
+  std::condition_variable stop_cv_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+void defaultReasons(const Request&, Response& res) {
+  if (!res.body.empty() || res.status < 400) return;
+  const char* reason = res.status == 413   ? "body too large"
+                       : res.status == 404 ? "not found"
+                       : res.status == 405 ? "method not allowed"
+                       : res.status == 411 ? "Content-Length required"
+                                           : "refused";
+  answer(res, res.status, reason);
+}
+
+}  // namespace
+
+std::string parseOptions(int argc, char** argv, Options& o) {
+  std::string tokenFile;
+  o.webDir = KORV_COLLECTOR_WEB_DIR;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+      return argv[++i];
+    };
+    auto number = [&](double lo, double hi) {
+      const std::string v = next();
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || d < lo || d > hi) throw std::invalid_argument(a + ": bad number");
+      return d;
+    };
+    if (a == "--db") o.db = next();
+    else if (a == "--listen") {
+      const std::string v = next();
+      const size_t colon = v.rfind(':');
+      if (colon == std::string::npos) throw std::invalid_argument("--listen wants HOST:PORT");
+      o.host = v.substr(0, colon);
+      o.port = std::atoi(v.c_str() + colon + 1);
+    } else if (a == "--cert") o.certFile = next();
+    else if (a == "--key") o.keyFile = next();
+    else if (a == "--retention-months") o.retentionMonths = static_cast<int>(number(0, 1200));
+    else if (a == "--rate-install") o.ratePerInstall = number(0, 1e9);
+    else if (a == "--rate-address") o.ratePerAddress = number(0, 1e9);
+    else if (a == "--trust-proxy") o.trustProxy = true;
+    else if (a == "--admin-token-file") tokenFile = next();
+    else if (a == "--web-dir") o.webDir = next();
+    else if (a == "--sim-csv") o.simCsv = next();
+    else if (a == "--threads") o.threads = static_cast<int>(number(1, 256));
+    else if (a == "--help") throw std::invalid_argument("");
+    else throw std::invalid_argument("unknown option " + a);
+  }
+  if (o.certFile.empty() != o.keyFile.empty())
+    throw std::invalid_argument("--cert and --key go together");
+  if (!tokenFile.empty()) {
+    std::ifstream in(tokenFile);
+    if (!in) throw std::invalid_argument("cannot read " + tokenFile);
+    std::getline(in, o.adminToken);
+  } else if (const char* env = std::getenv("KORV_COLLECTOR_ADMIN_TOKEN")) {
+    o.adminToken = env;
+  }
+  o.adminToken = trimmed(o.adminToken);
+  if (!o.adminToken.empty() && o.adminToken.size() < 16)
+    throw std::invalid_argument("the admin token must have at least 16 characters");
+  return {};
+}
+
+int runCollector(const Options& o) {
+  std::unique_ptr<Database> db;
+  EventStore* storePtr = nullptr;
+  std::unique_ptr<EventStore> store;
+  try {
+    db = openDatabase(o.db);
+    store = std::make_unique<EventStore>(*db);
+    store->migrate();
+    storePtr = store.get();
+  } catch (const std::exception& e) {
+    std::cerr << "korvanite-collector: " << e.what() << "\n";
+    return 1;
+  }
+  std::unique_ptr<httplib::Server> server;
+  if (!o.certFile.empty()) {
+    auto tls = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
+    if (!tls->is_valid()) {
+      std::cerr << "korvanite-collector: cannot use " << o.certFile << " and " << o.keyFile << "\n";
+      return 1;
+    }
+    server = std::move(tls);
+  } else {
+    server = std::make_unique<httplib::Server>();
+    std::cerr << "korvanite-collector: plain HTTP: serve it behind a TLS reverse proxy\n";
+  }
+  Ingest ingest(*storePtr, o);
+  Dashboard dashboard(*storePtr, {o.adminToken, o.webDir, !o.certFile.empty()});
+  if (!o.simCsv.empty()) {
+    std::ifstream in(o.simCsv, std::ios::binary);
+    std::ostringstream csv;
+    csv << in.rdbuf();
+    std::vector<double> ms;
+    if (const std::string err = readSimulatorCsv(csv.str(), ms); !in || !err.empty()) {
+      std::cerr << "korvanite-collector: " << o.simCsv << ": " << (in ? err : "cannot read") << "\n";
+      return 1;
+    }
+    dashboard.setSimulation(std::move(ms), o.simCsv);
+  }
+
+  server->new_task_queue = [n = o.threads] { return new httplib::ThreadPool(n); };
+  server->set_payload_max_length(16 << 20);
+  server->set_read_timeout(10);
+  server->set_write_timeout(10);
+  server->set_pre_routing_handler([&](const Request& req, Response& res) {
+    // Bodies are refused by their announced length, before they are read.
+    const size_t length = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+    if (req.method == "POST" && chunked) return answer(res, 411, "Content-Length required"),
+                                                 httplib::Server::HandlerResponse::Handled;
+    if (length > kMaxBodyBytes && !dashboard.mayUpload(req, length))
+      return answer(res, 413, "body larger than 8 KiB"), httplib::Server::HandlerResponse::Handled;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server->Post(kEventsPath, [&](const Request& req, Response& res) { ingest.handle(req, res); });
+  auto refuse = [](const Request&, Response& res) { answer(res, 405, "POST events here"); };
+  server->Get(kEventsPath, refuse).Put(kEventsPath, refuse).Delete(kEventsPath, refuse);
+  server->Patch(kEventsPath, refuse);
+  dashboard.route(*server);
+  server->set_post_routing_handler(defaultReasons);
+  server->set_error_handler(defaultReasons);
+
+  const int port = o.port == 0 ? server->bind_to_any_port(o.host) : server->bind_to_port(o.host, o.port) ? o.port : -1;
+  if (port <= 0) {
+    std::cerr << "korvanite-collector: cannot listen on " << o.host << ":" << o.port << "\n";
+    return 1;
+  }
+  Retention retention(*storePtr, o.retentionMonths);
+  // SIGINT and SIGTERM stop the server; requests under way finish first.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server->stop();
+  });
+  std::cout << "PORT " << port << std::endl;
+  std::cerr << "korvanite-collector: schema " << storePtr->schemaVersion() << ", "
+            << (db->dialect() == Dialect::Postgres ? "PostgreSQL" : "SQLite " + o.db)
+            << ", dashboard " << (o.adminToken.empty() ? "off (no admin token)" : "on") << "\n";
+  server->listen_after_bind();
+  if (waiter.joinable()) {
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+  }
+  return 0;
+}
+
+}  // namespace collector
