@@ -132,7 +132,6 @@ void defaultReasons(const Request&, Response& res) {
   const char* reason = res.status == 413   ? "body too large"
                        : res.status == 404 ? "not found"
                        : res.status == 405 ? "method not allowed"
-                       : res.status == 411 ? "Content-Length required"
                                            : "refused";
   answer(res, res.status, reason);
 }
@@ -230,19 +229,11 @@ int runCollector(const Options& o) {
   }
 
   server->new_task_queue = [n = o.threads] { return new httplib::ThreadPool(n); };
-  server->set_payload_max_length(16 << 20);
+  // httplib reads a body before the handler sees it; larger ones are answered 413 and
+  // skipped, so the connection stays in step. The events' own limit is checked below.
+  server->set_payload_max_length(kMaxUploadBytes);
   server->set_read_timeout(10);
   server->set_write_timeout(10);
-  server->set_pre_routing_handler([&](const Request& req, Response& res) {
-    // Bodies are refused by their announced length, before they are read.
-    const size_t length = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-    if (req.method == "POST" && chunked) return answer(res, 411, "Content-Length required"),
-                                                 httplib::Server::HandlerResponse::Handled;
-    if (length > kMaxBodyBytes && !dashboard.mayUpload(req, length))
-      return answer(res, 413, "body larger than 8 KiB"), httplib::Server::HandlerResponse::Handled;
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
   server->Post(kEventsPath, [&](const Request& req, Response& res) { ingest.handle(req, res); });
   auto refuse = [](const Request&, Response& res) { answer(res, 405, "POST events here"); };
   server->Get(kEventsPath, refuse).Put(kEventsPath, refuse).Delete(kEventsPath, refuse);

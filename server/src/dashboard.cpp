@@ -22,7 +22,6 @@ using nlohmann::json;
 
 constexpr const char* kCookie = "korv_session";
 constexpr int64_t kSessionMs = 12LL * 3600 * 1000;
-constexpr size_t kMaxUpload = 16 << 20;
 constexpr size_t kRunsShown = 100000;
 
 int64_t nowMs() {
@@ -213,11 +212,6 @@ bool Dashboard::csrfOk(const Request& req) {
   return loggedIn(req, &s) && req.has_param("csrf") && sameSecret(req.get_param_value("csrf"), s.csrf);
 }
 
-bool Dashboard::mayUpload(const Request& req, size_t length) {
-  if (length <= 8 * 1024) return true;
-  return req.path == "/dashboard/simulation" && length <= kMaxUpload && loggedIn(req);
-}
-
 httplib::Server::Handler Dashboard::guarded(httplib::Server::Handler handler) {
   return [this, handler = std::move(handler)](const Request& req, Response& res) {
     securityHeaders(res);
@@ -248,7 +242,11 @@ void Dashboard::route(httplib::Server& s) {
   s.Get("/dashboard/static/style.css",
         [this](const Request&, Response& res) { staticFile("style.css", res); });
   s.Get("/dashboard/static/(dashboard\\.js|chart\\.umd\\.js)",
-        guarded([this](const Request& q, Response& r) { staticFile(q.matches[1], r); }));
+        guarded([this](const Request& q, Response& r) {
+          // The chart library is fetched by the set-up into vendor/, never committed.
+          const std::string name = q.matches[1];
+          staticFile(name == "chart.umd.js" ? "vendor/" + name : name, r);
+        }));
   s.Get("/dashboard/login", [this](const Request&, Response& res) {
     securityHeaders(res);
     res.set_content(page("Log in", loginForm(""), "", false), "text/html; charset=utf-8");

@@ -13,6 +13,9 @@
 
 namespace collector {
 
+/// The largest body the server reads (an upload of the simulator's runs.csv).
+inline constexpr size_t kMaxUploadBytes = 1 << 20;
+
 /// Share of runs still alive over run time: (seconds, share) from (0, 1) down to (last, 0),
 /// at most `maxPoints` points.
 std::vector<std::pair<double, double>> survivalCurve(std::vector<double> elapsedMs,
@@ -34,10 +37,6 @@ class Dashboard {
   void route(httplib::Server& server);
   /// Runs from the simulator to lay over the real survival curve.
   void setSimulation(std::vector<double> elapsedMs, std::string label);
-  /// Whether a request may send a body of `length` bytes to `path` (large only for a
-  /// logged-in upload).
-  bool mayUpload(const httplib::Request& req, size_t length);
-
  private:
   struct Session {
     int64_t expiresMs;

@@ -28,7 +28,13 @@ class PgConnection : public Connection {
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
       const std::string msg = PQerrorMessage(c_);
-      if (PQstatus(c_) != CONNECTION_OK) throw DbUnavailable("postgresql: " + msg);
+      // Class 08 (connection), 57P0x (shutting down, starting up) or no answer at all: the
+      // server is away, not the statement wrong.
+      const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+      const std::string code = state ? state : "";
+      if (PQstatus(c_) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 ||
+          code.rfind("57P0", 0) == 0)
+        throw DbUnavailable("postgresql: " + msg);
       throw DbError("postgresql: " + msg);
     }
     Result out;
@@ -68,6 +74,10 @@ class PgDatabase : public Database {
       }
       PgConnection conn(c);
       use(conn);
+    } catch (const DbUnavailable&) {
+      if (c) PQfinish(c);
+      give(nullptr);  // opened afresh by the next request
+      throw;
     } catch (...) {
       give(c);
       throw;

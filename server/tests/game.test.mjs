@@ -2,7 +2,7 @@
 // dashboard, opened in headless Chromium, shows them.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -13,14 +13,14 @@ const HOSTILE = "<img src=x onerror=alert(1)> great game & more";
 let col, cookie;
 const plays = [];
 
-/** One program run of the real game, headless; its dumps. */
+/** One program run of the real game, headless; its last dump (the script's `dump` line). */
 function play(dataDir, seed, script) {
   const file = join(dataDir, "script.txt");
   writeFileSync(file, script);
-  const out = execFileSync(process.env.KORV_GAME, ["--headless", "--script", file, "--seed", String(seed),
+  execFileSync(process.env.KORV_GAME, ["--headless", "--script", file, "--seed", String(seed),
     "--data-dir", dataDir, "--platform", "Win32", "--telemetry-endpoint", col.base + EVENTS,
-    "--ca-file", process.env.KORV_CA], { encoding: "utf8", timeout: 240000, maxBuffer: 64 << 20 });
-  return out.split("\n").filter((l) => l.startsWith("{")).map((l) => JSON.parse(l));
+    "--ca-file", process.env.KORV_CA], { stdio: "ignore", timeout: 240000 });
+  return JSON.parse(readFileSync(join(dataDir, "dump.json"), "utf8"));
 }
 
 const START_RUN = "frames 40\nkey press Enter\nframes 1\n";
@@ -32,10 +32,10 @@ before(async () => {
   // A player with a callsign: title, one run to its end, feedback from the results screen.
   const first = play(dir, 11, "store set korvanite.telemetry.consentAck 1\nstore set korvanite.telemetry.friendlyName Ace\n" +
     "test telemetry game_start\ntest telemetry wait\n" + START_RUN + "ms 30000\nkey press KeyP\n" +
-    `prompt answer ${HOSTILE}\nframes 1\ntest telemetry wait\ndump\n`);
+    `prompt answer ${HOSTILE}\nframes 1\ntest telemetry wait\ndump ${join(dir, "dump.json")}\n`);
   // The same install starts the game again and plays another run.
-  const second = play(dir, 12, "test telemetry game_start\ntest telemetry wait\n" + START_RUN + "ms 30000\ntest telemetry wait\ndump\n");
-  plays.push(first.at(-1), second.at(-1));
+  const second = play(dir, 12, "test telemetry game_start\ntest telemetry wait\n" + START_RUN + "ms 30000\ntest telemetry wait\ndump " + join(dir, "dump.json") + "\n");
+  plays.push(first, second);
 });
 after(() => col.stop());
 
