@@ -166,3 +166,33 @@ describe("dashboard data", () => {
     assert.equal((await post(col.base, again)).status, 204, "the install may send again");
   });
 });
+
+describe("retention", () => {
+  const sql = (db, statement) => db.startsWith("postgres")
+    ? execSync(`psql -qtAX -v ON_ERROR_STOP=1 "${db}"`, { input: statement, encoding: "utf8" })
+    : execSync(`sqlite3 "${db}"`, { input: statement, encoding: "utf8" });
+
+  test("events older than the kept months are dropped at start, newer ones kept", async () => {
+    const db = col.db;
+    const old = event("run_end"), recent = event("run_end");
+    assert.equal((await post(col.base, recent)).status, 204);
+    const jan2020 = Date.UTC(2020, 0, 15), feb2020 = Date.UTC(2020, 1, 1);
+    const pg = db.startsWith("postgres");
+    // An event stored in January 2020, as the collector would have stored it then.
+    sql(db, (pg ? `CREATE TABLE events_202001 PARTITION OF events FOR VALUES FROM (${Date.UTC(2020, 0, 1)}) TO (${feb2020});` : "") +
+      "INSERT INTO events (received_ms, day, client_ts, event, install_id, app_version, platform, build, body)" +
+      ` VALUES (${jan2020}, '2020-01-15', '${old.ts}', 'run_end', '${old.installId}', '1.1.0', 'windows-x86_64', 'release', '${JSON.stringify(old)}');`);
+    assert.equal((await stored(col.base, cookie, old.installId)).length, 1);
+
+    const pruner = await startCollector(["--retention-months", "2"], db);
+    try {
+      for (let i = 0; i < 50 && (await stored(col.base, cookie, old.installId)).length > 0; i++)
+        await new Promise((r) => setTimeout(r, 100));
+      assert.equal((await stored(col.base, cookie, old.installId)).length, 0);
+      assert.equal((await stored(col.base, cookie, recent.installId)).length, 1);
+      if (pg) assert.equal(sql(db, "SELECT to_regclass('events_202001') IS NULL;").trim(), "t", "the month's partition is gone");
+    } finally {
+      await pruner.stop();
+    }
+  });
+});

@@ -4,7 +4,8 @@
 # game posts to it and the dashboard is opened in headless Chromium. Everything is stopped
 # and removed at the end, also on failure. Loopback only.
 # Usage: server/tests/run.sh [BUILD_DIR]   (default build/asan, with korvanite and
-# korvanite-collector built). Screenshots go to BUILD_DIR/collector-shots/.
+# korvanite-collector built). Screenshots go to BUILD_DIR/collector-shots/. KORV_COLLECTOR_TESTS
+# names other test files.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build/asan}")
@@ -53,7 +54,7 @@ for db in sqlite postgresql; do
   url=sqlite; pgctl=""
   [ "$db" = postgresql ] && url=$pgurl && pgctl=$pg_ctl_cmd
   KORV_TEST_DB=$url KORV_PG_CTL=$pgctl KORV_SHOTS="$build/collector-shots/$db" \
-    timeout 900 node --test --test-concurrency=1 server/tests/api.test.mjs server/tests/game.test.mjs \
+    timeout 900 node --test --test-concurrency=1 ${KORV_COLLECTOR_TESTS:-server/tests/api.test.mjs server/tests/game.test.mjs} \
     || status=1
 done
 exit $status
