@@ -25,11 +25,6 @@ using httplib::Response;
 
 constexpr const char* kEventsPath = "/korvanite/telemetry/v1/events";
 
-int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 void answer(Response& res, int status, const std::string& reason) {
   res.status = status;
   res.set_content(reason + "\n", "text/plain; charset=utf-8");
@@ -54,7 +49,9 @@ std::string clientAddress(const Request& req, bool trustProxy) {
 class Ingest {
  public:
   Ingest(EventStore& store, const Options& o)
-      : store_(store), perInstall_(o.ratePerInstall), perAddress_(o.ratePerAddress),
+      : store_(store),
+        perInstall_(o.ratePerInstall),
+        perAddress_(o.ratePerAddress),
         trustProxy_(o.trustProxy) {}
 
   void handle(const Request& req, Response& res) {
@@ -154,25 +151,38 @@ std::string parseOptions(int argc, char** argv, Options& o) {
       if (v.empty() || *end || d < lo || d > hi) throw std::invalid_argument(a + ": bad number");
       return d;
     };
-    if (a == "--db") o.db = next();
+    if (a == "--db")
+      o.db = next();
     else if (a == "--listen") {
       const std::string v = next();
       const size_t colon = v.rfind(':');
       if (colon == std::string::npos) throw std::invalid_argument("--listen wants HOST:PORT");
       o.host = v.substr(0, colon);
       o.port = std::atoi(v.c_str() + colon + 1);
-    } else if (a == "--cert") o.certFile = next();
-    else if (a == "--key") o.keyFile = next();
-    else if (a == "--retention-months") o.retentionMonths = static_cast<int>(number(0, 1200));
-    else if (a == "--rate-install") o.ratePerInstall = number(0, 1e9);
-    else if (a == "--rate-address") o.ratePerAddress = number(0, 1e9);
-    else if (a == "--trust-proxy") o.trustProxy = true;
-    else if (a == "--admin-token-file") tokenFile = next();
-    else if (a == "--web-dir") o.webDir = next();
-    else if (a == "--sim-csv") o.simCsv = next();
-    else if (a == "--threads") o.threads = static_cast<int>(number(1, 256));
-    else if (a == "--help") throw std::invalid_argument("");
-    else throw std::invalid_argument("unknown option " + a);
+    } else if (a == "--cert")
+      o.certFile = next();
+    else if (a == "--key")
+      o.keyFile = next();
+    else if (a == "--retention-months")
+      o.retentionMonths = static_cast<int>(number(0, 1200));
+    else if (a == "--rate-install")
+      o.ratePerInstall = number(0, 1e9);
+    else if (a == "--rate-address")
+      o.ratePerAddress = number(0, 1e9);
+    else if (a == "--trust-proxy")
+      o.trustProxy = true;
+    else if (a == "--admin-token-file")
+      tokenFile = next();
+    else if (a == "--web-dir")
+      o.webDir = next();
+    else if (a == "--sim-csv")
+      o.simCsv = next();
+    else if (a == "--threads")
+      o.threads = static_cast<int>(number(1, 256));
+    else if (a == "--help")
+      throw std::invalid_argument("");
+    else
+      throw std::invalid_argument("unknown option " + a);
   }
   if (o.certFile.empty() != o.keyFile.empty())
     throw std::invalid_argument("--cert and --key go together");
@@ -222,7 +232,8 @@ int runCollector(const Options& o) {
     csv << in.rdbuf();
     std::vector<double> ms;
     if (const std::string err = readSimulatorCsv(csv.str(), ms); !in || !err.empty()) {
-      std::cerr << "korvanite-collector: " << o.simCsv << ": " << (in ? err : "cannot read") << "\n";
+      std::cerr << "korvanite-collector: " << o.simCsv << ": " << (in ? err : "cannot read")
+                << "\n";
       return 1;
     }
     dashboard.setSimulation(std::move(ms), o.simCsv);
@@ -242,7 +253,9 @@ int runCollector(const Options& o) {
   server->set_post_routing_handler(defaultReasons);
   server->set_error_handler(defaultReasons);
 
-  const int port = o.port == 0 ? server->bind_to_any_port(o.host) : server->bind_to_port(o.host, o.port) ? o.port : -1;
+  const int port = o.port == 0                            ? server->bind_to_any_port(o.host)
+                   : server->bind_to_port(o.host, o.port) ? o.port
+                                                          : -1;
   if (port <= 0) {
     std::cerr << "korvanite-collector: cannot listen on " << o.host << ":" << o.port << "\n";
     return 1;

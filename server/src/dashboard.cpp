@@ -24,11 +24,6 @@ constexpr const char* kCookie = "korv_session";
 constexpr int64_t kSessionMs = 12LL * 3600 * 1000;
 constexpr size_t kRunsShown = 100000;
 
-int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::string randomHex(size_t bytes) {
   std::vector<unsigned char> b(bytes);
   if (RAND_bytes(b.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random");
@@ -69,10 +64,14 @@ void securityHeaders(Response& res) {
 std::string jsonForHtml(const json& j) {
   std::string out;
   for (char c : j.dump(-1, ' ', false, json::error_handler_t::replace)) {
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
-    else out += c;
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else
+      out += c;
   }
   return out;
 }
@@ -129,12 +128,23 @@ std::string escapeHtml(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -209,7 +219,8 @@ bool Dashboard::loggedIn(const Request& req, Session* out) {
 
 bool Dashboard::csrfOk(const Request& req) {
   Session s;
-  return loggedIn(req, &s) && req.has_param("csrf") && sameSecret(req.get_param_value("csrf"), s.csrf);
+  return loggedIn(req, &s) && req.has_param("csrf") &&
+         sameSecret(req.get_param_value("csrf"), s.csrf);
 }
 
 httplib::Server::Handler Dashboard::guarded(httplib::Server::Handler handler) {
@@ -255,8 +266,7 @@ void Dashboard::route(httplib::Server& s) {
   s.Post("/dashboard/logout", bind(&Dashboard::logout));
   s.Get("/dashboard", bind(&Dashboard::overview));
   s.Get("/dashboard/feedback", bind(&Dashboard::feedbackPage));
-  s.Get("/dashboard/data",
-        guarded([this](const Request& q, Response& r) { dataPage(q, r, ""); }));
+  s.Get("/dashboard/data", guarded([this](const Request& q, Response& r) { dataPage(q, r, ""); }));
   s.Get("/dashboard/export.csv",
         guarded([this](const Request& q, Response& r) { exportEvents(q, r, true); }));
   s.Get("/dashboard/export.json",
@@ -319,14 +329,16 @@ std::string Dashboard::page(const std::string& title, const std::string& body,
                             const std::string& csrf, bool charts) const {
   std::string nav;
   if (!csrf.empty())
-    nav = "<nav><a href=\"/dashboard\">Overview</a> <a href=\"/dashboard/feedback\">Feedback</a> "
-          "<a href=\"/dashboard/data\">Data</a><form method=\"post\" action=\"/dashboard/logout\">"
-          "<input type=\"hidden\" name=\"csrf\" value=\"" +
-          csrf + "\"><button type=\"submit\">Log out</button></form></nav>";
+    nav =
+        "<nav><a href=\"/dashboard\">Overview</a> <a href=\"/dashboard/feedback\">Feedback</a> "
+        "<a href=\"/dashboard/data\">Data</a><form method=\"post\" action=\"/dashboard/logout\">"
+        "<input type=\"hidden\" name=\"csrf\" value=\"" +
+        csrf + "\"><button type=\"submit\">Log out</button></form></nav>";
   std::string scripts;
   if (charts)
-    scripts = "<script src=\"/dashboard/static/chart.umd.js\"></script>"
-              "<script src=\"/dashboard/static/dashboard.js\"></script>";
+    scripts =
+        "<script src=\"/dashboard/static/chart.umd.js\"></script>"
+        "<script src=\"/dashboard/static/dashboard.js\"></script>";
   return "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
          escapeHtml(title) +
          " · Korvanite collector</title><link rel=\"stylesheet\" "
@@ -354,10 +366,14 @@ std::string Dashboard::overviewData() {
   }
   std::vector<double> ms;
   for (double t : time) ms.push_back(t * 1000);
-  json out = {{"perDay", days},        {"versions", versions},
-              {"platforms", platforms}, {"runCount", time.size()},
-              {"runTime", histogram(time, " s")}, {"score", histogram(score, "")},
-              {"level", levelJson},     {"survival", curveJson(survivalCurve(ms))}};
+  json out = {{"perDay", days},
+              {"versions", versions},
+              {"platforms", platforms},
+              {"runCount", time.size()},
+              {"runTime", histogram(time, " s")},
+              {"score", histogram(score, "")},
+              {"level", levelJson},
+              {"survival", curveJson(survivalCurve(ms))}};
   std::lock_guard lock(mutex_);
   out["simulation"] = curveJson(survivalCurve(simulation_));
   out["simulationLabel"] = simulationLabel_;
@@ -414,8 +430,9 @@ void Dashboard::dataPage(const Request& req, Response& res, const std::string& n
   std::string sim;
   {
     std::lock_guard lock(mutex_);
-    sim = simulation_.empty() ? "none" : escapeHtml(simulationLabel_) + " (" +
-                                             std::to_string(simulation_.size()) + " runs)";
+    sim = simulation_.empty()
+              ? "none"
+              : escapeHtml(simulationLabel_) + " (" + std::to_string(simulation_.size()) + " runs)";
   }
   std::string body = "<h1>Data</h1>" +
                      (note.empty() ? "" : "<p class=\"note\">" + escapeHtml(note) + "</p>") +
@@ -453,7 +470,8 @@ void Dashboard::exportEvents(const Request& req, Response& res, bool csv) {
         std::string out;
         if (cursor->first) out = csv ? "" : "[";
         if (cursor->first && csv)
-          for (size_t i = 0; i < cols.size(); ++i) out += (i ? "," : "") + cols[i] + (i + 1 == cols.size() ? "\n" : "");
+          for (size_t i = 0; i < cols.size(); ++i)
+            out += (i ? "," : "") + cols[i] + (i + 1 == cols.size() ? "\n" : "");
         std::vector<Row> rows;
         try {
           rows = store_.exportPage(cursor->after, 500, install);
@@ -463,14 +481,13 @@ void Dashboard::exportEvents(const Request& req, Response& res, bool csv) {
         for (const Row& r : rows) {
           cursor->after = std::stoll(*r[0]);
           if (csv) {
-            for (size_t i = 0; i < r.size(); ++i)
-              out += (i ? "," : "") + csvField(r[i], i >= 2);
+            for (size_t i = 0; i < r.size(); ++i) out += (i ? "," : "") + csvField(r[i], i >= 2);
             out += "\n";
           } else {
             // The body was checked as JSON when it came in: it goes out as received.
             out += std::string(cursor->first ? "" : ",") + "{\"id\":" + *r[0] +
-                   ",\"receivedAt\":\"" + isoTime(std::stoll(*r[1])) + "\",\"event\":" +
-                   *r.back() + "}";
+                   ",\"receivedAt\":\"" + isoTime(std::stoll(*r[1])) + "\",\"event\":" + *r.back() +
+                   "}";
             cursor->first = false;
           }
         }
@@ -499,11 +516,10 @@ void Dashboard::deleteInstall(const Request& req, Response& res) {
 }
 
 void Dashboard::uploadSimulation(const Request& req, Response& res) {
-  const bool csrf = req.has_file("csrf") &&
-                    [&] {
-                      Session s;
-                      return loggedIn(req, &s) && sameSecret(req.get_file_value("csrf").content, s.csrf);
-                    }();
+  const bool csrf = req.has_file("csrf") && [&] {
+    Session s;
+    return loggedIn(req, &s) && sameSecret(req.get_file_value("csrf").content, s.csrf);
+  }();
   if (!csrf) {
     res.status = 403;
     res.set_content("refused: the form is stale, reload the page\n", "text/plain");

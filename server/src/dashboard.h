@@ -37,6 +37,7 @@ class Dashboard {
   void route(httplib::Server& server);
   /// Runs from the simulator to lay over the real survival curve.
   void setSimulation(std::vector<double> elapsedMs, std::string label);
+
  private:
   struct Session {
     int64_t expiresMs;

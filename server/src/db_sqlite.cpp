@@ -42,11 +42,14 @@ class SqliteConnection : public Connection {
     const int at = sqlite3_bind_parameter_index(st, ("$" + std::to_string(i + 1)).c_str());
     if (at == 0) return;
     int rc = SQLITE_OK;
-    if (const auto* n = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(st, at, *n);
-    else if (const auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, at, *d);
+    if (const auto* n = std::get_if<int64_t>(&v))
+      rc = sqlite3_bind_int64(st, at, *n);
+    else if (const auto* d = std::get_if<double>(&v))
+      rc = sqlite3_bind_double(st, at, *d);
     else if (const auto* s = std::get_if<std::string>(&v))
       rc = sqlite3_bind_text(st, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    else rc = sqlite3_bind_null(st, at);
+    else
+      rc = sqlite3_bind_null(st, at);
     if (rc != SQLITE_OK) fail();
   }
   [[noreturn]] void fail() {

@@ -115,9 +115,12 @@ Event readEvent(const json& j) {
   e.event = j["event"].get<std::string>();
   std::vector<std::string> required = {"schema",     "event",    "ts",   "installId",
                                        "appVersion", "platform", "build"};
-  if (e.event == "run_end") required.push_back("run");
-  else if (e.event == "feedback") required.push_back("feedback");
-  else if (e.event != "game_start") throw Refused{"unknown event"};
+  if (e.event == "run_end")
+    required.push_back("run");
+  else if (e.event == "feedback")
+    required.push_back("feedback");
+  else if (e.event != "game_start")
+    throw Refused{"unknown event"};
   checkFields(j, required, {"friendlyName"}, "");
   e.clientTs = text(j, "ts", 24);
   if (!isIsoTimestamp(e.clientTs)) throw Refused{"ts must look like 2025-03-01T18:04:05.123Z"};

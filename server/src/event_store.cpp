@@ -51,11 +51,19 @@ std::vector<std::vector<std::string>> migrations(Dialect d) {
   }};
 }
 
-Value val(const std::optional<int64_t>& v) { return v ? Value(*v) : Value(); }
-Value val(const std::optional<double>& v) { return v ? Value(*v) : Value(); }
-Value val(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
+Value val(const std::optional<int64_t>& v) {
+  return v ? Value(*v) : Value();
+}
+Value val(const std::optional<double>& v) {
+  return v ? Value(*v) : Value();
+}
+Value val(const std::optional<std::string>& v) {
+  return v ? Value(*v) : Value();
+}
 
-int64_t toInt(const std::optional<std::string>& s) { return s ? std::stoll(*s) : 0; }
+int64_t toInt(const std::optional<std::string>& s) {
+  return s ? std::stoll(*s) : 0;
+}
 
 }  // namespace
 
@@ -80,6 +88,10 @@ std::string isoTime(int64_t ms) {
                 int(hms.minutes().count()), int(hms.seconds().count()),
                 int(hms.subseconds().count()));
   return buf;
+}
+
+int64_t nowMs() {
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 void EventStore::migrate() {
@@ -124,8 +136,7 @@ void EventStore::ensurePartition(int64_t receivedMs) {
   partitions_.push_back(m);
 }
 
-EventStore::Stored EventStore::store(const Event& e, const std::string& body,
-                                     int64_t receivedMs) {
+EventStore::Stored EventStore::store(const Event& e, const std::string& body, int64_t receivedMs) {
   ensurePartition(receivedMs);
   Stored result = Stored::New;
   const std::string digest = sha256Hex(body);
@@ -245,9 +256,9 @@ std::vector<EventStore::Feedback> EventStore::feedback(const std::string& search
 
 const std::vector<std::string>& EventStore::exportColumns() {
   static const std::vector<std::string> cols = {
-      "id",       "received_ms", "client_ts",  "event",      "install_id", "friendly_name",
-      "app_version", "platform", "build",      "score",      "best_score", "elapsed_ms",
-      "level",    "combo",       "feedback",   "body"};
+      "id",          "received_ms", "client_ts", "event", "install_id", "friendly_name",
+      "app_version", "platform",    "build",     "score", "best_score", "elapsed_ms",
+      "level",       "combo",       "feedback",  "body"};
   return cols;
 }
 
@@ -257,8 +268,9 @@ std::vector<Row> EventStore::exportPage(int64_t afterId, size_t limit,
   for (const std::string& c : exportColumns()) cols += (cols.empty() ? "" : ", ") + c;
   std::vector<Row> out;
   db_.with([&](Connection& c) {
-    out = c.query("SELECT " + cols + " FROM events WHERE id > $1 AND (CAST($2 AS TEXT) = '' OR install_id = $2)"
-                  " ORDER BY id LIMIT $3",
+    out = c.query("SELECT " + cols +
+                      " FROM events WHERE id > $1 AND (CAST($2 AS TEXT) = '' OR install_id = $2)"
+                      " ORDER BY id LIMIT $3",
                   {afterId, installId, int64_t(limit)})
               .rows;
   });
@@ -268,9 +280,10 @@ std::vector<Row> EventStore::exportPage(int64_t afterId, size_t limit,
 int64_t EventStore::count(const std::string& installId) {
   int64_t n = 0;
   db_.with([&](Connection& c) {
-    n = toInt(c.query("SELECT COUNT(*) FROM events WHERE (CAST($1 AS TEXT) = '' OR install_id = $1)",
-                      {installId})
-                  .rows.at(0)[0]);
+    n = toInt(
+        c.query("SELECT COUNT(*) FROM events WHERE (CAST($1 AS TEXT) = '' OR install_id = $1)",
+                {installId})
+            .rows.at(0)[0]);
   });
   return n;
 }

@@ -70,5 +70,7 @@ class EventStore {
 std::string sha256Hex(const std::string& data);
 /// 2025-03-01T18:04:05.123Z from ms since 1970.
 std::string isoTime(int64_t ms);
+/// The wall clock in ms since 1970.
+int64_t nowMs();
 
 }  // namespace collector
