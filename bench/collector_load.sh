@@ -24,7 +24,7 @@ token=$(openssl rand -hex 24)
 start() {
   : > "$work/port"
   KORV_COLLECTOR_ADMIN_TOKEN=$token "$build/korvanite-collector" --db "$1" --listen 127.0.0.1:0 \
-    --cert "$work/server.crt" --key "$work/server.key" --rate-install 0 --rate-address 0 \
+    --cert "$work/server.crt" --key "$work/server.key" --rate-install 0 --rate-address 0 --threads 32 \
     > "$work/port" 2>> "$work/collector.log" &
   collector_pid=$!
   for _ in $(seq 100); do grep -q PORT "$work/port" && break; sleep 0.1; done

@@ -16,7 +16,7 @@ struct Options {
   std::string adminToken;   ///< empty: no dashboard
   std::string webDir;       ///< the dashboard's script, style and chart library
   std::string simCsv;       ///< the bot simulator's runs.csv, drawn beside the real runs
-  int threads = 8;
+  int threads = 32;  ///< httplib holds a thread per open connection
 };
 
 /// Parses the command line (and the admin token from its file or the environment). Returns
