@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "dashboard.h"
@@ -133,6 +134,22 @@ void defaultReasons(const Request&, Response& res) {
   answer(res, res.status, reason);
 }
 
+/// From the file's first line, or the environment; at least 16 characters, or none at all.
+std::string readAdminToken(const std::string& file) {
+  std::string token;
+  if (!file.empty()) {
+    std::ifstream in(file);
+    if (!in) throw std::invalid_argument("cannot read " + file);
+    std::getline(in, token);
+  } else if (const char* env = std::getenv("KORV_COLLECTOR_ADMIN_TOKEN")) {
+    token = env;
+  }
+  token = trimmed(token);
+  if (!token.empty() && token.size() < 16)
+    throw std::invalid_argument("the admin token must have at least 16 characters");
+  return token;
+}
+
 }  // namespace
 
 std::string parseOptions(int argc, char** argv, Options& o) {
@@ -186,72 +203,91 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   }
   if (o.certFile.empty() != o.keyFile.empty())
     throw std::invalid_argument("--cert and --key go together");
-  if (!tokenFile.empty()) {
-    std::ifstream in(tokenFile);
-    if (!in) throw std::invalid_argument("cannot read " + tokenFile);
-    std::getline(in, o.adminToken);
-  } else if (const char* env = std::getenv("KORV_COLLECTOR_ADMIN_TOKEN")) {
-    o.adminToken = env;
-  }
-  o.adminToken = trimmed(o.adminToken);
-  if (!o.adminToken.empty() && o.adminToken.size() < 16)
-    throw std::invalid_argument("the admin token must have at least 16 characters");
+  o.adminToken = readAdminToken(tokenFile);
   return {};
 }
 
+namespace {
+
+/// The HTTPS server, or plain HTTP without a certificate; none when the files do not serve.
+std::unique_ptr<httplib::Server> makeServer(const Options& o) {
+  if (o.certFile.empty()) {
+    std::cerr << "korvanite-collector: plain HTTP: serve it behind a TLS reverse proxy\n";
+    return std::make_unique<httplib::Server>();
+  }
+  auto tls = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
+  if (tls->is_valid()) return tls;
+  std::cerr << "korvanite-collector: cannot use " << o.certFile << " and " << o.keyFile << "\n";
+  return nullptr;
+}
+
+bool loadSimulation(const std::string& file, Dashboard& dashboard) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream csv;
+  csv << in.rdbuf();
+  std::vector<double> ms;
+  const std::string err = in ? readSimulatorCsv(csv.str(), ms) : "cannot read it";
+  if (!err.empty()) {
+    std::cerr << "korvanite-collector: " << file << ": " << err << "\n";
+    return false;
+  }
+  dashboard.setSimulation(std::move(ms), file);
+  return true;
+}
+
+void routeEvents(httplib::Server& server, Ingest& ingest, const Options& o) {
+  server.new_task_queue = [n = o.threads] { return new httplib::ThreadPool(n); };
+  // httplib reads a body before the handler sees it; larger ones are answered 413 and
+  // skipped, so the connection stays in step. The events' own limit is checked by Ingest.
+  server.set_payload_max_length(kMaxUploadBytes);
+  server.set_read_timeout(10);
+  server.set_write_timeout(10);
+  server.Post(kEventsPath, [&](const Request& req, Response& res) { ingest.handle(req, res); });
+  auto refuse = [](const Request&, Response& res) { answer(res, 405, "POST events here"); };
+  server.Get(kEventsPath, refuse).Put(kEventsPath, refuse).Delete(kEventsPath, refuse);
+  server.Patch(kEventsPath, refuse);
+  server.set_post_routing_handler(defaultReasons);
+  server.set_error_handler(defaultReasons);
+}
+
+/// Serves until SIGINT or SIGTERM (blocked in every thread by `signals`); requests under way
+/// finish first.
+void serveUntilStopped(httplib::Server& server, const sigset_t& signals) {
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    server.stop();
+  });
+  server.listen_after_bind();
+  pthread_kill(waiter.native_handle(), SIGTERM);  // when listening ended on its own
+  waiter.join();
+}
+
+}  // namespace
+
 int runCollector(const Options& o) {
+  // Blocked before any thread starts, so that only the waiter takes them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::unique_ptr<Database> db;
-  EventStore* storePtr = nullptr;
   std::unique_ptr<EventStore> store;
   try {
     db = openDatabase(o.db);
     store = std::make_unique<EventStore>(*db);
     store->migrate();
-    storePtr = store.get();
   } catch (const std::exception& e) {
     std::cerr << "korvanite-collector: " << e.what() << "\n";
     return 1;
   }
-  std::unique_ptr<httplib::Server> server;
-  if (!o.certFile.empty()) {
-    auto tls = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
-    if (!tls->is_valid()) {
-      std::cerr << "korvanite-collector: cannot use " << o.certFile << " and " << o.keyFile << "\n";
-      return 1;
-    }
-    server = std::move(tls);
-  } else {
-    server = std::make_unique<httplib::Server>();
-    std::cerr << "korvanite-collector: plain HTTP: serve it behind a TLS reverse proxy\n";
-  }
-  Ingest ingest(*storePtr, o);
-  Dashboard dashboard(*storePtr, {o.adminToken, o.webDir, !o.certFile.empty()});
-  if (!o.simCsv.empty()) {
-    std::ifstream in(o.simCsv, std::ios::binary);
-    std::ostringstream csv;
-    csv << in.rdbuf();
-    std::vector<double> ms;
-    if (const std::string err = readSimulatorCsv(csv.str(), ms); !in || !err.empty()) {
-      std::cerr << "korvanite-collector: " << o.simCsv << ": " << (in ? err : "cannot read")
-                << "\n";
-      return 1;
-    }
-    dashboard.setSimulation(std::move(ms), o.simCsv);
-  }
-
-  server->new_task_queue = [n = o.threads] { return new httplib::ThreadPool(n); };
-  // httplib reads a body before the handler sees it; larger ones are answered 413 and
-  // skipped, so the connection stays in step. The events' own limit is checked below.
-  server->set_payload_max_length(kMaxUploadBytes);
-  server->set_read_timeout(10);
-  server->set_write_timeout(10);
-  server->Post(kEventsPath, [&](const Request& req, Response& res) { ingest.handle(req, res); });
-  auto refuse = [](const Request&, Response& res) { answer(res, 405, "POST events here"); };
-  server->Get(kEventsPath, refuse).Put(kEventsPath, refuse).Delete(kEventsPath, refuse);
-  server->Patch(kEventsPath, refuse);
+  std::unique_ptr<httplib::Server> server = makeServer(o);
+  Ingest ingest(*store, o);
+  Dashboard dashboard(*store, {o.adminToken, o.webDir, !o.certFile.empty()});
+  if (!server || (!o.simCsv.empty() && !loadSimulation(o.simCsv, dashboard))) return 1;
+  routeEvents(*server, ingest, o);
   dashboard.route(*server);
-  server->set_post_routing_handler(defaultReasons);
-  server->set_error_handler(defaultReasons);
 
   const int port = o.port == 0                            ? server->bind_to_any_port(o.host)
                    : server->bind_to_port(o.host, o.port) ? o.port
@@ -260,27 +296,12 @@ int runCollector(const Options& o) {
     std::cerr << "korvanite-collector: cannot listen on " << o.host << ":" << o.port << "\n";
     return 1;
   }
-  Retention retention(*storePtr, o.retentionMonths);
-  // SIGINT and SIGTERM stop the server; requests under way finish first.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    server->stop();
-  });
+  Retention retention(*store, o.retentionMonths);
   std::cout << "PORT " << port << std::endl;
-  std::cerr << "korvanite-collector: schema " << storePtr->schemaVersion() << ", "
+  std::cerr << "korvanite-collector: schema " << store->schemaVersion() << ", "
             << (db->dialect() == Dialect::Postgres ? "PostgreSQL" : "SQLite " + o.db)
             << ", dashboard " << (o.adminToken.empty() ? "off (no admin token)" : "on") << "\n";
-  server->listen_after_bind();
-  if (waiter.joinable()) {
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
-  }
+  serveUntilStopped(*server, stopSignals);
   return 0;
 }
 
