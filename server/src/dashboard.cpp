@@ -295,6 +295,13 @@ void Dashboard::login(const Request& req, Response& res) {
     res.status = 404;
     return;
   }
+  if (!logins_.allow(req.remote_addr, nowMs())) {
+    res.status = 429;
+    res.set_header("Retry-After", "60");
+    res.set_content(page("Log in", loginForm("Too many attempts; wait a minute."), "", false),
+                    "text/html; charset=utf-8");
+    return;
+  }
   if (!req.has_param("token") || !sameSecret(req.get_param_value("token"), settings_.adminToken)) {
     res.status = 401;
     res.set_content(page("Log in", loginForm("Wrong token."), "", false),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "event_store.h"
+#include "rate_limit.h"
 
 namespace collector {
 
@@ -64,6 +65,7 @@ class Dashboard {
   DashboardSettings settings_;
   std::mutex mutex_;
   std::map<std::string, Session> sessions_;  ///< by the SHA-256 of the cookie
+  RateLimiter logins_{10};                   ///< login attempts a minute per address
   std::vector<double> simulation_;
   std::string simulationLabel_;
 };

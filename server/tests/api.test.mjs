@@ -83,7 +83,7 @@ describe("events", () => {
 });
 
 describe("limits", () => {
-  test("too many events from one install, then from one address, get 429", async () => {
+  test("too many events from one install, then from one address, and too many logins get 429", async () => {
     const lim = await startCollector(["--rate-install", "3", "--rate-address", "8"]);
     try {
       const installId = event("game_start").installId;
@@ -93,6 +93,9 @@ describe("limits", () => {
       const others = [];
       for (let i = 0; i < 5; i++) others.push((await post(lim.base, event("game_start"))).status);
       assert.deepEqual(others, [204, 204, 204, 204, 429], "8 a minute from 127.0.0.1");
+      const logins = [];
+      for (let i = 0; i < 11; i++) logins.push(await login(lim.base, "wrong-token-" + i).catch((e) => e.message));
+      assert.deepEqual(logins, [...Array(10).fill("login refused: 401"), "login refused: 429"], "10 tries a minute");
     } finally {
       await lim.stop();
     }
