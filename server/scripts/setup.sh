@@ -26,16 +26,16 @@ CHART_VERSION=4.5.1
 vendor=web/vendor
 if [ ! -s "$vendor/chart.umd.js" ] || ! grep -q "Chart.js v$CHART_VERSION" "$vendor/chart.umd.js"; then
   tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-  meta=$(curl -fsSL "https://registry.npmjs.org/chart.js/$CHART_VERSION")
-  url=$(printf '%s' "$meta" | python3 -c 'import json,sys; print(json.load(sys.stdin)["dist"]["tarball"])')
-  curl -fsSL "$url" -o "$tmp/chart.tgz"
-  tar -xzf "$tmp/chart.tgz" -C "$tmp"
+  (cd "$tmp" && npm pack --silent "chart.js@$CHART_VERSION" >/dev/null)
+  tar -xzf "$tmp"/chart.js-*.tgz -C "$tmp"
   mkdir -p "$vendor"
   cp "$tmp/package/dist/chart.umd.js" "$vendor/chart.umd.js"
   cp "$tmp/package/LICENSE.md" "$vendor/LICENSE-chart.js.md"
   echo "collector setup: Chart.js $CHART_VERSION in server/$vendor"
 fi
 
-if [ ! -d tests/node_modules/playwright-core ]; then
-  (cd tests && npm install --no-audit --no-fund --silent)
+want=$(node -p 'require("./tests/package.json").dependencies["playwright-core"]')
+have=$(node -p 'try { require("./tests/node_modules/playwright-core/package.json").version } catch { "" }')
+if [ "$want" != "$have" ]; then
+  (cd tests && npm install --no-package-lock --no-audit --no-fund --silent)
 fi
