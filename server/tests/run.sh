@@ -23,6 +23,9 @@ start_pg
 export KORV_COLLECTOR="$build/korvanite-collector" KORV_GAME="$build/korvanite"
 export KORV_CERT="$work/server.crt" KORV_KEY="$work/server.key" KORV_CA="$work/ca.crt"
 export NODE_EXTRA_CA_CERTS="$work/ca.crt" ASAN_OPTIONS=detect_leaks=0
+# The tests' databases, game data folders and browser profiles go with the rest.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 status=0
 for db in sqlite postgresql; do
   echo "== collector tests on $db"
