@@ -36,7 +36,7 @@ describe("events", () => {
     ["form content type", "schema=1", 415, "application/x-www-form-urlencoded"],
     ["not JSON", "{schema: 1", 400],
     ["empty body", "", 400],
-    ["bad UTF-8", Buffer.concat([Buffer.from(bad({ friendlyName: "N" }).slice(0, -1) + ',"x":"'), Buffer.from([0xc3, 0x28]), Buffer.from('"}')]), 400],
+    ["bad UTF-8 in the callsign", Buffer.from(bad({ friendlyName: "NZZ" }).replace("ZZ", "\xc3\x28"), "latin1"), 400],
     ["bad UTF-8 in feedback", Buffer.from(JSON.stringify(event("feedback", { feedback: { text: "AB" } })).replace("AB", "\xff\xfe"), "latin1"), 400],
     ["an array", JSON.stringify([event("game_start")]), 400],
     ["schema as text", bad({ schema: "1" }), 400],
