@@ -13,6 +13,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   xvfb xauth
   libgl1-mesa-dri libegl1 libegl-mesa0  # Mesa's software GL: the GPU path's tests
+  libcpp-httplib-dev libssl-dev libpq-dev  # the telemetry collector (server/)
 )
 
 missing=()
@@ -27,3 +28,5 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 scripts/fetch-fonts.sh
+# The collector's database server, browser, chart library and browser driver.
+server/scripts/setup.sh
