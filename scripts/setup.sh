@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates curl python3 openssl
-  libsdl2-dev libfreetype-dev libharfbuzz-dev libpng-dev
+  libsdl2-dev libx11-dev libfreetype-dev libharfbuzz-dev libpng-dev
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libbrotli-dev libzip-dev libmpg123-dev libmp3lame-dev
   libgtest-dev libgmock-dev libbenchmark-dev minisign

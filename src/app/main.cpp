@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "host/product.h"
 #ifdef _WIN32
 #include "host/system/wide.h"
 #endif
@@ -17,13 +18,16 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = korv::parseOptions(args, error);
   if (!options) {
-    std::cerr << "korvanite: " << error << "\n"
-              << "usage: korvanite [--headless] [--size WxH] [--seed N] [--dt MS] "
-                 "[--data-dir DIR] [--platform NAME] [--renderer cpu|gpu] [--ca-file PEM] [--telemetry-endpoint URL] "
-                 "[--script FILE|-] [--update-endpoint URL] [--update-pubkey BASE64]\n"
-                 "       korvanite [--headless] --replay FILE [--verify]\n"
-                 "       korvanite --simulate N [--bot NAME] [--seed S] [--jobs J] [--out DIR]\n";
+    std::cerr << "korvanite: " << error << "\n" << korv::usageText();
     return 2;
+  }
+  if (options->help) {
+    std::cout << korv::helpText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << korv::product::kName << " " << korv::product::version() << "\n";
+    return 0;
   }
   try {
     return korv::runProgram(*options);

@@ -7,7 +7,12 @@
 
 namespace korv {
 
+/// The largest --size either way, in logical px (a frame buffer stays well within memory).
+inline constexpr int kMaxViewSide = 8192;
+
 struct Options {
+  bool help = false;     ///< --help, -h: print what each option does
+  bool version = false;  ///< --version: print the program's version
   bool headless = false;
   int width = 1280, height = 720;  ///< --size WxH, logical px
   std::optional<uint64_t> seed;    ///< --seed N
@@ -31,7 +36,12 @@ struct Options {
   std::vector<std::string> args;   ///< the arguments as given, for restarts
 };
 
-/// Parses argv; on error returns nullopt and sets `error`.
+/// Parses argv; on error returns nullopt and sets `error`. --help and --version end the parse.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+/// The ways to call the program, one a line.
+std::string usageText();
+/// The usage, then what each option does.
+std::string helpText();
 
 }  // namespace korv

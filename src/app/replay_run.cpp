@@ -11,6 +11,8 @@
 #include "engine/replay/replay_platform.h"
 #include "engine/scene/scene_manager.h"
 #include "game/replay/run_replays.h"
+#include "game/scenes/globals.h"
+#include "game/scenes/play_scene.h"
 
 namespace korv {
 namespace {
@@ -87,20 +89,28 @@ class Playback {
   std::string divergence_;
 };
 
-int verify(Program& program, ReplayPlayer& player) {
+// Plays the whole replay headless. Verifying stops at the first divergence (exit 3); plain
+// playback reports it and plays on to the end, then gives the score the replay reached.
+int playHeadless(Program& program, ReplayPlayer& player, bool verifying) {
   Playback playback(program, player);
   playback.begin();
   size_t checkpoints = 0;
+  long long score = 0;
   while (!playback.done()) {
     checkpoints += !player.replay().frames[playback.frame()].checkpoint.empty();
     if (!playback.step()) {
       std::cerr << "korvanite: " << playback.divergence() << "\n";
-      return 3;
+      if (verifying) return 3;
     }
+    if (const PlayScene* play = activePlayScene()) score = play->score;
   }
-  std::cout << "replay verified: " << playback.frames() << " frames, " << checkpoints
-            << " state checks, run time " << secondsText(playback.playedMs()) << ", score "
-            << player.replay().header.score << "\n";
+  if (verifying)
+    std::cout << "replay verified: " << playback.frames() << " frames, " << checkpoints
+              << " state checks, run time " << secondsText(playback.playedMs()) << ", score "
+              << player.replay().header.score << "\n";
+  else
+    std::cout << "replay played: " << playback.frames() << " frames, run time "
+              << secondsText(playback.playedMs()) << ", score " << score << "\n";
   return 0;
 }
 
@@ -204,13 +214,7 @@ int runReplay(const Options& options) {
   if (!window) return 101;
   ReplayPlayer player(*window, *replay);
   Program program(o, player, o.headless, false);
-  if (o.headless) {
-    if (!o.verify) {
-      std::cerr << "korvanite: --headless --replay needs --verify\n";
-      return 2;
-    }
-    return verify(program, player);
-  }
+  if (o.headless) return playHeadless(program, player, o.verify);
   showInWindow(program, player, *window);
   return 0;
 }

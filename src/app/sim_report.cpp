@@ -48,10 +48,36 @@ std::string kindName(size_t k) {
   return std::string(enemyTypeDef(static_cast<EnemyKind>(k)).type);
 }
 
-std::string spread(const std::vector<double>& v, double scale, int digits, const char* unit) {
+// "1 run, bot kiter", "20 runs, bot stander"
+std::string runCount(const std::vector<RunResult>& runs) {
+  return std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs") +
+         (runs.empty() ? "" : ", bot " + runs.front().bot);
+}
+
+std::string spread(const std::vector<double>& v, double scale, int digits, const char* unit,
+                   const char* most) {
   auto f = [&](double q) { return fixed(quantile(v, q) / scale, digits) + unit; };
-  return "median " + f(0.5) + ", quartiles " + f(0.25) + " to " + f(0.75) + ", longest " +
+  return "median " + f(0.5) + ", quartiles " + f(0.25) + " to " + f(0.75) + ", " + most + " " +
          f(1.0);
+}
+
+// The share of runs that reached each level, ten levels a line ("  11-20: 98.0% 97.5% ...").
+void reachedLevels(std::ostream& out, const std::vector<RunResult>& runs, int maxLevel) {
+  const double n = static_cast<double>(runs.size());
+  out << "reached level (share of runs):\n";
+  for (int first = 1; first <= maxLevel; first += 10) {
+    const int last = std::min(maxLevel, first + 9);
+    const std::string range =
+        std::to_string(first) + (last > first ? "-" + std::to_string(last) : "") + ":";
+    out << std::string(8 - std::min<size_t>(range.size(), 7), ' ') << range;
+    for (int level = first; level <= last; ++level) {
+      const auto reached = std::count_if(runs.begin(), runs.end(),
+                                         [level](const RunResult& r) { return r.level >= level; });
+      const std::string share = percent(static_cast<double>(reached), n);
+      out << std::string(7 - std::min<size_t>(share.size(), 6), ' ') << share;  // in columns
+    }
+    out << "\n";
+  }
 }
 
 }  // namespace
@@ -111,19 +137,13 @@ std::string summarize(const std::vector<RunResult>& runs) {
     for (size_t k = 0; k < kEnemyKindCount; ++k) kills[k] += r.kills[k];
     cores += r.cores, shields += r.shields, walls += r.walls;
   }
-  out << runs.size() << " runs";
-  if (!runs.empty())
-    out << ", bot " << runs.front().bot << ", seeds " << runs.front().seed << " to "
-        << runs.back().seed;
-  out << "\nrun time: " << spread(times, 1000, 1, " s") << "\n";
-  out << "score: " << spread(scores, 1, 0, "") << "\n";
-  out << "reached level:";
-  for (int level = 1; level <= maxLevel; ++level) {
-    const auto reached = std::count_if(runs.begin(), runs.end(),
-                                       [level](const RunResult& r) { return r.level >= level; });
-    out << " " << level << ": " << percent(static_cast<double>(reached), n) << (level < maxLevel ? "," : "");
-  }
-  out << "\nended by:";
+  out << runCount(runs);
+  if (runs.size() == 1) out << ", seed " << runs.front().seed;
+  if (runs.size() > 1) out << ", seeds " << runs.front().seed << " to " << runs.back().seed;
+  out << "\nrun time: " << spread(times, 1000, 1, " s", "longest") << "\n";
+  out << "score: " << spread(scores, 1, 0, "", "best") << "\n";
+  reachedLevels(out, runs, maxLevel);
+  out << "ended by:";
   for (auto& [cause, count] : deaths) out << " " << cause << " " << percent(count, n) << ",";
   out.seekp(-1, std::ios::cur);
   out << "\nkills per run:";
@@ -180,8 +200,7 @@ bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
     labels.push_back(std::make_unique<Text>(fonts, x, y, s, st));
     labels.back()->setOrigin(ox, 0.5f);
   };
-  label(kLeft, 24, "Runs still going (" + std::to_string(runs.size()) + " runs" +
-                             (runs.empty() ? "" : ", bot " + runs.front().bot) + ")", 0, 22);
+  label(kLeft, 24, "Runs still going (" + runCount(runs) + ")", 0, 22);
   for (double f = 0; f <= 1.0001; f += 0.25) label(kLeft - 10, py(f), fixed(f * 100, 0) + "%", 1);
   // Levels name their band when every level has a line, else the line where they start.
   for (double s = 0; s <= maxS + 1e-9; s += step) {

@@ -4,6 +4,7 @@
 #include "app/simulate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -106,10 +107,24 @@ std::vector<RunResult> gather(const Options& o) {
   return runs;
 }
 
-bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
+// Makes the report folder and checks a file can be written there, before any run is played;
+// the system's reason when not.
+std::string prepareOutDir(const fs::path& dir) {
   std::error_code ec;
-  const fs::path dir = o.outDir;
   fs::create_directories(dir, ec);
+  if (!ec) {
+    const fs::path probe = dir / ".korvanite-write-check";
+    errno = 0;
+    if (std::ofstream(probe, std::ios::binary))
+      fs::remove(probe, ec);
+    else
+      ec = std::error_code(errno ? errno : EIO, std::generic_category());
+  }
+  return ec ? "cannot write the reports in " + dir.string() + ": " + ec.message() : "";
+}
+
+bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
+  const fs::path dir = o.outDir;
   std::ofstream csv(dir / "runs.csv", std::ios::binary);
   csv << csvHeader() << "\n";
   for (const RunResult& r : runs) csv << csvRow(r) << "\n";
@@ -141,6 +156,10 @@ int runSimulation(const Options& o) {
   if (o.shard >= 0) {
     playShard(o, o.shard, [](const RunResult& r) { std::cout << csvRow(r) << std::endl; });
     return 0;
+  }
+  if (std::string error = prepareOutDir(o.outDir); !error.empty()) {
+    std::cerr << "korvanite: " << error << "\n";
+    return 2;
   }
   std::vector<RunResult> runs = gather(o);
   if (runs.empty()) return 1;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/render/png.h"
@@ -28,6 +30,15 @@ void PrintTo(const Screen& s, std::ostream* os) {
 
 const std::string kPlay = korv::test::kStartRun + "frames 60\n";
 
+// The open console full of lines far wider than the largest texture (16384 px on llvmpipe),
+// and an input line as wide.
+std::string longLines() {
+  const std::string wide(4000, 'W');
+  std::string script = kPlay;
+  for (int i = 0; i < 8; ++i) script += "console echo " + wide + "\n";
+  return script + "key press ArrowUp\nframes 5\n";  // the last line back in the input line
+}
+
 const Screen kScreens[] = {
     {"loading", "frames 1\n"},
     {"title", "frames 40\n"},
@@ -43,15 +54,19 @@ const Screen kScreens[] = {
                  "test enemy chaser 300 200\ntest enemy brute 900 500\ntest enemy dasher 400 500\n"
                  "test enemy zigzag 800 200\ntest enemy tank 1000 300\nframes 90\n"},
     {"results", kPlay + "test hp 1\nms 25000\n"},
+    {"long_lines", longLines()},
 };
 
 // The screenshot of `screen` drawn by `renderer`, and the dumped renderer name.
 std::string shoot(const Screen& screen, const std::string& renderer, const fs::path& png,
                   std::string& reported) {
-  ProgramRun r = korv::test::runProgram(screen.script + "screenshot " + png.string() + "\ndump\n",
-                                        "--seed 5 --renderer " + renderer);
-  if (r.code != 0 || r.dumps.empty()) return "exit " + std::to_string(r.code) + ": " + r.err;
-  reported = r.dumps.back()["view"]["renderer"];
+  // The dump goes to a file: console replies may come first on stdout.
+  const fs::path dump = fs::path(png).replace_extension(".json");
+  ProgramRun r = korv::test::runProgram(
+      screen.script + "screenshot " + png.string() + "\ndump " + dump.string() + "\n",
+      "--seed 5 --renderer " + renderer);
+  if (r.code != 0) return "exit " + std::to_string(r.code) + ": " + r.err;
+  reported = nlohmann::json::parse(std::ifstream(dump), nullptr, false)["view"]["renderer"];
   return {};
 }
 

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using korv::test::ProgramRun;
+using korv::test::runKorvanite;
 
 std::string readFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -23,17 +24,6 @@ std::string readFile(const fs::path& p) {
 
 void writeFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
-}
-
-ProgramRun runKorvanite(const std::string& args) {
-  std::string cmd = std::string(KORV_BINARY_DIR) + "/korvanite " + args + " 2>&1";
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
 }
 
 // One recorded run: fly up while firing, then turn and fly right, until the ship dies.
@@ -73,6 +63,21 @@ TEST_F(RecordedRun, TheRunEndsInAReplayThatVerifies) {
   std::string out = verify(*file_, code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("replay verified"), std::string::npos) << out;
+}
+
+TEST_F(RecordedRun, PlayedHeadlessItEndsWithItsScoreAndRunTime) {
+  ASSERT_FALSE(file_->empty());
+  std::string error;
+  auto replay = korv::readReplayFile(file_->string(), error);
+  ASSERT_TRUE(replay) << error;
+  ProgramRun r = runKorvanite("--headless --replay " + file_->string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(
+      r.out.find("replay played: " + std::to_string(replay->frames.size()) + " frames, run time "),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(", score " + std::to_string(replay->header.score) + "\n"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(RecordedRun, AChangedInputByteIsReportedAtTheFirstCheckAfterIt) {
@@ -125,7 +130,7 @@ TEST_F(RecordedRun, DamagedAndForeignReplaysAreRefused) {
     EXPECT_NE(out.find(c.says), std::string::npos) << c.name << ": " << out;
   }
   int code = -1;
-  EXPECT_NE(verify(*dir_ / "missing.kvreplay", code).find("cannot read"), std::string::npos);
+  EXPECT_NE(verify(*dir_ / "missing.kvreplay", code).find("No such file"), std::string::npos);
   EXPECT_EQ(code, 2);
 }
 
@@ -152,6 +157,32 @@ TEST(Simulation, SurvivalPlotGridStaysReadable) {
     double spanS, stepS;
   } cases[] = {{20, 20}, {140, 20}, {200, 20}, {220, 40}, {900, 100}, {1500, 200}, {20000, 2000}};
   for (const Case& c : cases) EXPECT_EQ(korv::survivalGridStep(c.spanS, 20), c.stepS) << c.spanS;
+}
+
+// The summary's wording for a single run, and a long run's levels ten to a line.
+TEST(Simulation, SummaryOfOneRunAndOfManyLevels) {
+  korv::RunResult run;
+  run.seed = 7, run.bot = "kiter", run.score = 4321, run.runMs = 1360000, run.level = 68;
+  run.death = "chaser";
+  const std::string one = korv::summarize({run});
+  EXPECT_EQ(one.rfind("1 run, bot kiter, seed 7\n", 0), 0u) << one;
+  EXPECT_NE(one.find("score: median 4321, quartiles 4321 to 4321, best 4321\n"), std::string::npos)
+      << one;
+  EXPECT_NE(one.find("run time: median 1360.0 s, quartiles 1360.0 s to 1360.0 s, longest 1360.0 s"),
+            std::string::npos)
+      << one;
+  korv::RunResult shorter = run;
+  shorter.seed = 8, shorter.level = 12;
+  const std::string two = korv::summarize({run, shorter});
+  const std::string levels =
+      "reached level (share of runs):\n"
+      "   1-10: 100.0% 100.0% 100.0% 100.0% 100.0% 100.0% 100.0% 100.0% 100.0% 100.0%\n"
+      "  11-20: 100.0% 100.0%  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%\n";
+  EXPECT_NE(two.find(levels), std::string::npos) << two;
+  EXPECT_NE(
+      two.find("\n  61-68:  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%  50.0%\nended by:"),
+      std::string::npos)
+      << two;
 }
 
 TEST(Simulation, AnUnknownBotIsRefused) {

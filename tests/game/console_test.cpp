@@ -479,14 +479,23 @@ TEST(ConsolePanel, VisibleLinesAtAnySize) {
   for (auto c : cases) EXPECT_EQ(visibleLineCount(c.height), c.lines) << c.height;
 }
 
-TEST_F(ConsoleRun, SmallViewPanel) {
-  platform->resize(320, 240);
-  game.tick(16);
+// The panel is 42% of the view, whole pixels down; the separator and the input line sit on
+// its lower edge at every height, the float-prone ones (600, 150, 1200, ...) included.
+TEST_F(ConsoleRun, PanelHeightFollowsTheView) {
+  struct Case {
+    int view, panel;
+  } cases[] = {{240, 100}, {150, 63},   {300, 126},  {600, 252},
+               {720, 302}, {1200, 504}, {2350, 987}, {2400, 1008}};
   console->open();
-  game.tick(16);
-  auto& kids = console->ui->children().sorted();
-  EXPECT_EQ(dynamic_cast<Rectangle*>(kids[0])->height, 100);
-  EXPECT_EQ(dynamic_cast<Text*>(kids.back())->y, 100 - 10 - 18);
+  for (const Case& c : cases) {
+    platform->resize(320, c.view);
+    game.tick(16);
+    ASSERT_TRUE(console->ui) << c.view;
+    auto& kids = console->ui->children().sorted();
+    EXPECT_EQ(dynamic_cast<Rectangle*>(kids[0])->height, c.panel) << c.view;
+    EXPECT_EQ(dynamic_cast<Rectangle*>(kids[1])->y, c.panel - 1) << c.view;
+    EXPECT_EQ(dynamic_cast<Text*>(kids.back())->y, c.panel - 10 - 18) << c.view;
+  }
 }
 
 TEST_F(ConsoleRun, BackquoteInATextFieldIsTheFields) {

@@ -34,6 +34,17 @@ inline std::filesystem::path freshTempDir(const std::string& name) {
   return d;
 }
 
+/// Runs a shell command line: its exit code and stdout.
+inline ProgramRun runShell(const std::string& cmd) {
+  ProgramRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 /// Runs `korvanite --headless --script <file> <args>` (args are shell words), behind `wrapper`
 /// (shell words that end by running the program and its arguments, e.g. `unshare -m sh -c ..`).
 inline ProgramRun runProgram(const std::string& script, const std::string& args = "",
@@ -45,12 +56,7 @@ inline ProgramRun runProgram(const std::string& script, const std::string& args 
   std::string cmd = wrapper + (wrapper.empty() ? "" : " ") + KORV_BINARY_DIR +
                     "/korvanite --headless --script " + (dir / "script.txt").string() + " " + args +
                     " 2>" + (dir / "err.txt").string();
-  ProgramRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ProgramRun r = runShell(cmd);
   std::ifstream e(dir / "err.txt");
   r.err.assign(std::istreambuf_iterator<char>(e), {});
   std::istringstream in(r.out);
@@ -64,6 +70,11 @@ inline ProgramRun runProgram(const std::string& script, const std::string& args 
     r.dumps.push_back(std::move(j));
   }
   return r;
+}
+
+/// Runs `korvanite <args>` (shell words); `out` holds stdout and stderr together.
+inline ProgramRun runKorvanite(const std::string& args) {
+  return runShell(std::string(KORV_BINARY_DIR) + "/korvanite " + args + " 2>&1");
 }
 
 }  // namespace korv::test

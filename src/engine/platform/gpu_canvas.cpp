@@ -123,9 +123,32 @@ uint64_t mix(uint64_t h, uint64_t v) {
 }
 
 struct Cached {
-  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Texture*> textures;  // a mask's one texture, or an image's tiles by rows
   uint64_t lastUsed = 0;
+  void destroy() {
+    for (SDL_Texture* t : textures)
+      if (t) SDL_DestroyTexture(t);
+    textures.clear();
+  }
 };
+
+// A run of image pixels [from, to) held by one tile.
+struct Span {
+  int from, to;
+};
+
+// An image side is split into tiles whose textures, with a texel of margin either side, stay
+// within the largest texture: one tile when the whole side fits.
+int tileStep(int maxTexture) {
+  return std::max(1, maxTexture - 2);
+}
+int tileCount(int size, int maxTexture) {
+  return std::max(1, (size + tileStep(maxTexture) - 1) / tileStep(maxTexture));
+}
+Span tileSpan(int k, int size, int maxTexture) {
+  const int from = k * tileStep(maxTexture);
+  return {from, std::min(size, from + tileStep(maxTexture))};
+}
 
 }  // namespace
 
@@ -142,6 +165,7 @@ struct GpuCanvas::Impl {
   SDL_Renderer* renderer = nullptr;
   std::string device;
   SDL_BlendMode premultiplied = SDL_BLENDMODE_NONE;
+  int maxTextureW = 1 << 30, maxTextureH = 1 << 30;  // the renderer's largest texture
   SDL_Texture* frame = nullptr;
   SDL_Texture* background = nullptr;
   SDL_Texture* atlas = nullptr;  // what every mesh samples (see GpuAtlas)
@@ -176,7 +200,7 @@ struct GpuCanvas::Impl {
 
   void dropTextures() {
     for (auto* cache : {&images, &masks}) {
-      for (auto& [key, c] : *cache) SDL_DestroyTexture(c.texture);
+      for (auto& [key, c] : *cache) c.destroy();
       cache->clear();
     }
     for (SDL_Texture** t : {&frame, &background, &atlas}) {
@@ -199,7 +223,8 @@ struct GpuCanvas::Impl {
   void fill(const DrawCommand& c);
   void drawTexture(SDL_Texture* t, const Vec2 corners[4], float u0, float v0, float u1, float v1,
                    uint32_t color);
-  SDL_Texture* imageTexture(const Image& image);
+  const Cached& imageTiles(const Image& image);
+  void drawImage(const DrawCommand& c);
   SDL_Texture* maskTexture(const DrawCommand& c, int w, int h);
   SDL_Texture* makeTexture(int w, int h, const uint32_t* pixels, SDL_ScaleMode scale);
   void evict();
@@ -310,18 +335,9 @@ void GpuCanvas::Impl::command(const DrawCommand& c) {
     case DrawCommand::Kind::Fill:
       fill(c);
       break;
-    case DrawCommand::Kind::Image: {
-      SDL_Texture* t = imageTexture(*c.image);
-      if (!t) break;
-      float w = float(c.image->width), h = float(c.image->height);
-      // The texture has a transparent border texel all round, as the software renderer
-      // samples outside the image: the filtered edge fades the same way.
-      Vec2 corners[4] = {c.m.apply({-1, -1}), c.m.apply({w + 1, -1}), c.m.apply({w + 1, h + 1}),
-                         c.m.apply({-1, h + 1})};
-      uint32_t a = uint32_t(std::clamp(c.alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
-      drawTexture(t, corners, 0, 0, 1, 1, a * 0x01010101u);
+    case DrawCommand::Kind::Image:
+      drawImage(c);
       break;
-    }
   }
 }
 
@@ -383,17 +399,55 @@ SDL_Texture* GpuCanvas::Impl::makeTexture(int w, int h, const uint32_t* pixels,
   return t;
 }
 
-SDL_Texture* GpuCanvas::Impl::imageTexture(const Image& image) {
+// Each tile's texture holds its pixels and a texel of margin all round: its neighbours' edge
+// pixels inside the image, transparent outside it (as the software renderer samples beyond the
+// image), so linear filtering across a seam or the image's edge matches one whole texture.
+const Cached& GpuCanvas::Impl::imageTiles(const Image& image) {
   Cached& c = images[image.stamp];
   c.lastUsed = frameNo;
-  if (c.texture) return c.texture;
+  if (!c.textures.empty()) return c;
   ++stats.imageUploads;
-  int w = image.width + 2, h = image.height + 2;
-  upload.assign(size_t(w) * h, 0);
-  for (int y = 0; y < image.height; ++y)
-    std::copy(image.row(y), image.row(y) + image.width, upload.data() + size_t(y + 1) * w + 1);
-  c.texture = makeTexture(w, h, upload.data(), SDL_ScaleModeLinear);
-  return c.texture;
+  for (int ty = 0; ty < tileCount(image.height, maxTextureH); ++ty)
+    for (int tx = 0; tx < tileCount(image.width, maxTextureW); ++tx) {
+      const Span rows = tileSpan(ty, image.height, maxTextureH);
+      const Span cols = tileSpan(tx, image.width, maxTextureW);
+      const int w = cols.to - cols.from + 2, h = rows.to - rows.from + 2;
+      upload.assign(size_t(w) * h, 0);
+      for (int y = std::max(0, rows.from - 1); y < std::min(image.height, rows.to + 1); ++y) {
+        const int x0 = std::max(0, cols.from - 1), x1 = std::min(image.width, cols.to + 1);
+        std::copy(image.row(y) + x0, image.row(y) + x1,
+                  upload.data() + size_t(y - rows.from + 1) * w + (x0 - cols.from + 1));
+      }
+      c.textures.push_back(makeTexture(w, h, upload.data(), SDL_ScaleModeLinear));
+    }
+  return c;
+}
+
+// An image through its tiles: each tile's quad covers its own pixels, the outer ones also the
+// image's transparent margin.
+void GpuCanvas::Impl::drawImage(const DrawCommand& c) {
+  const Image& image = *c.image;
+  const Cached& tiles = imageTiles(image);
+  const uint32_t a = uint32_t(std::clamp(c.alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  // The quad's extent along one side, and where it lies in the tile's texture (0..1).
+  auto extent = [](Span s, int size, float& q0, float& q1, float& t0, float& t1) {
+    q0 = float(s.from == 0 ? -1 : s.from), q1 = float(s.to == size ? size + 1 : s.to);
+    const float texels = float(s.to - s.from + 2), origin = float(s.from - 1);
+    t0 = (q0 - origin) / texels, t1 = (q1 - origin) / texels;
+  };
+  const int across = tileCount(image.width, maxTextureW);
+  for (size_t i = 0; i < tiles.textures.size(); ++i) {
+    SDL_Texture* t = tiles.textures[i];
+    if (!t) continue;
+    const Span rows = tileSpan(int(i) / across, image.height, maxTextureH);
+    const Span cols = tileSpan(int(i) % across, image.width, maxTextureW);
+    float x0, x1, u0, u1, y0, y1, v0, v1;
+    extent(cols, image.width, x0, x1, u0, u1);
+    extent(rows, image.height, y0, y1, v0, v1);
+    Vec2 corners[4] = {c.m.apply({x0, y0}), c.m.apply({x1, y0}), c.m.apply({x1, y1}),
+                       c.m.apply({x0, y1})};
+    drawTexture(t, corners, u0, v0, u1, v1, a * 0x01010101u);
+  }
 }
 
 // The fill's coverage over its device box as a white mask, cached by the shape's points
@@ -414,7 +468,7 @@ SDL_Texture* GpuCanvas::Impl::maskTexture(const DrawCommand& c, int w, int h) {
   for (uint32_t e : c.ends) key = mix(key, e - start);
   Cached& cached = masks[key];
   cached.lastUsed = frameNo;
-  if (cached.texture) return cached.texture;
+  if (!cached.textures.empty()) return cached.textures[0];
   ++stats.maskUploads;
   maskImage = Image(w, h, 0);
   coverage.begin(0, 0, w, h);
@@ -426,15 +480,17 @@ SDL_Texture* GpuCanvas::Impl::maskTexture(const DrawCommand& c, int w, int h) {
     from = end;
   }
   coverage.fill(maskImage, 0xFFFFFFFFu);
-  cached.texture = makeTexture(w, h, maskImage.pixels.data(), SDL_ScaleModeNearest);
-  return cached.texture;
+  cached.textures = {makeTexture(w, h, maskImage.pixels.data(), SDL_ScaleModeNearest)};
+  return cached.textures[0];
 }
 
 void GpuCanvas::Impl::evict() {
   for (auto* cache : {&images, &masks}) {
     for (auto it = cache->begin(); it != cache->end();) {
-      if (it->second.lastUsed + kKeepUnusedFrames < frameNo || !it->second.texture) {
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      const auto& textures = it->second.textures;
+      bool failed = textures.empty() || std::count(textures.begin(), textures.end(), nullptr);
+      if (it->second.lastUsed + kKeepUnusedFrames < frameNo || failed) {
+        it->second.destroy();
         it = cache->erase(it);
       } else {
         ++it;
@@ -454,6 +510,11 @@ std::unique_ptr<GpuCanvas> GpuCanvas::create(SDL_Window* window, std::string& er
     return nullptr;
   }
   impl->device = deviceOf(impl->renderer);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(impl->renderer, &info) == 0) {
+    if (info.max_texture_width > 0) impl->maxTextureW = info.max_texture_width;
+    if (info.max_texture_height > 0) impl->maxTextureH = info.max_texture_height;
+  }
   impl->premultiplied = SDL_ComposeCustomBlendMode(
       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);

@@ -12,6 +12,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/x11_window.h"
 
 namespace korv {
 namespace {
@@ -50,6 +51,8 @@ class SdlPlatform : public Platform {
       error = std::string("cannot create the window: ") + SDL_GetError();
       return false;
     }
+    x11::leavePlacementToTheSystem(window_);
+    x11::watchSizeChanges();
     if (!openCanvas(s.renderer)) {
       // X11 can take the frame straight through shared memory; SDL's default would route it
       // through a GL texture, which on a machine without a GPU costs more than drawing it.
@@ -71,6 +74,7 @@ class SdlPlatform : public Platform {
       SDL_UpdateWindowSurface(window_);
     }
     SDL_RaiseWindow(window_);
+    readSize();
     SDL_StartTextInput();
     handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -105,10 +109,17 @@ class SdlPlatform : public Platform {
       if (ev.type == SDL_QUIT) events.quit = true;
       if (canvas_ && (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET))
         canvas_->lost(ev.type == SDL_RENDER_DEVICE_RESET);
+      int w, h;
+      if (x11::sizeChange(ev, window_, w, h) && (w != width_ || h != height_)) {
+        width_ = w, height_ = h;
+        events.resized = true;
+      }
       if (ev.type == SDL_WINDOWEVENT) {
         auto we = ev.window.event;
-        if (we == SDL_WINDOWEVENT_SIZE_CHANGED || we == SDL_WINDOWEVENT_RESIZED)
+        if (we == SDL_WINDOWEVENT_SIZE_CHANGED || we == SDL_WINDOWEVENT_RESIZED) {
+          readSize();
           events.resized = true;
+        }
         if (we == SDL_WINDOWEVENT_FOCUS_LOST) events.focusLost = true;
       }
       if (ev.type == SDL_AUDIODEVICEADDED || ev.type == SDL_AUDIODEVICEREMOVED)
@@ -117,15 +128,13 @@ class SdlPlatform : public Platform {
     }
   }
 
-  int viewWidth() const override {
-    int w, h;
-    SDL_GetWindowSize(window_, &w, &h);
-    return w;
-  }
-  int viewHeight() const override {
-    int w, h;
-    SDL_GetWindowSize(window_, &w, &h);
-    return h;
+  int viewWidth() const override { return width_; }
+  int viewHeight() const override { return height_; }
+
+  // The window's real size: SDL's own figure is what it asked for, which on X11 a window
+  // manager may never carry out (fullscreen without one).
+  void readSize() {
+    if (!x11::realSize(window_, width_, height_)) SDL_GetWindowSize(window_, &width_, &height_);
   }
   float pixelRatio() const override {
     int w, h, dw, dh;
@@ -174,6 +183,7 @@ class SdlPlatform : public Platform {
   void setFullscreen(bool on) override {
     // Borderless desktop fullscreen on the window's own monitor.
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    readSize();  // where the window system carries the switch out later, an event follows
   }
   bool isFullscreen() const override {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -197,6 +207,7 @@ class SdlPlatform : public Platform {
   std::unique_ptr<GpuCanvas> canvas_;
   SDL_Cursor *handCursor_ = nullptr, *arrowCursor_ = nullptr;
   double lastPresent_ = 0;
+  int width_ = 0, height_ = 0;  // logical px, as the window system has them
   bool hand_ = false;
 };
 

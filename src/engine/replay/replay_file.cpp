@@ -1,9 +1,11 @@
 // Replay files: the encoder and a strict decoder that checks every length, count and value
 // against what the program can produce, so a damaged file is refused with a reason.
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include "engine/replay/replay.h"
 
@@ -422,9 +424,10 @@ std::optional<Replay> decodeReplay(const std::string& bytes, std::string& error)
 }
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
+  errno = 0;
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) {
-    error = "cannot read " + path;
+    error = errno ? std::generic_category().message(errno) : "cannot read " + path;
     return std::nullopt;
   }
   const std::streamoff size = f.tellg();

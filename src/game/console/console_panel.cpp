@@ -12,8 +12,12 @@
 
 namespace korv {
 
+double consolePanelHeight(double viewHeight, const ConsoleStyle& style) {
+  return std::floor(viewHeight * style.heightRatio);  // in double: 600 px gives 252, not 251
+}
+
 int visibleLineCount(double viewHeight, const ConsoleStyle& style) {
-  const double panel = std::floor(viewHeight * style.heightRatio);
+  const double panel = consolePanelHeight(viewHeight, style);
   const double fit = std::floor((panel - 2 * style.pad - style.lineHeight) / style.lineHeight);
   return std::max(4, static_cast<int>(fit));
 }
@@ -46,8 +50,8 @@ void GameConsole::render() {
   if (!boundScene || !openState) return;
   const ConsoleStyle& s = CONSOLE_STYLE;
   const float viewW = static_cast<float>(game.scale().width());
-  const float viewH = static_cast<float>(game.scale().height());
-  const float panelH = std::floor(viewH * static_cast<float>(s.heightRatio));
+  const int viewH = game.scale().height();
+  const float panelH = static_cast<float>(consolePanelHeight(viewH));
   const int visible = visibleLineCount(viewH);
   const int count = static_cast<int>(lines.size());
   scrollOffset = std::clamp(scrollOffset, 0, std::max(0, count - visible));

@@ -38,6 +38,8 @@ inline constexpr ConsoleStyle CONSOLE_STYLE{};
 inline constexpr std::string_view CONSOLE_BANNER =
     "Korvanite console \u2014 type \"help\" for commands";
 
+/// The panel's height (px) over a view this tall (px).
+double consolePanelHeight(double viewHeight, const ConsoleStyle& style = CONSOLE_STYLE);
 /// Lines that fit in the panel of a view this tall (px); at least 4.
 int visibleLineCount(double viewHeight, const ConsoleStyle& style = CONSOLE_STYLE);
 
