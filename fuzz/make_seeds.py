@@ -116,10 +116,12 @@ def replay_seeds():
         b = t.encode()
         return struct.pack("<H", len(b)) + b
 
-    def header(fields, frames, pads=True):
-        h = b"KVRP" + struct.pack("<H", 1) + s("1.1.0")
+    def header(fields, frames, pads=True, version=2):
+        h = b"KVRP" + struct.pack("<H", version) + s("1.1.0")
         h += struct.pack("<Qd", 4200, 61234.5) + struct.pack("<4Q", 1, 2, 3, 4)
         h += struct.pack("<HHB", 960, 720, 0)
+        if version >= 2:
+            h += struct.pack("<IB", 0x0B, 1)  # start flags, cheated
         h += bytes([len(fields)]) + b"".join(s(f) for f in fields)
         h += struct.pack("<H", 2) + s("KeyW") + bytes([1]) + s("Space") + bytes([3])
         h += struct.pack("<ffIB", 480.0, 360.0, 1, 0)
@@ -144,6 +146,7 @@ def replay_seeds():
     ]
     body = b"".join(frames)
     write("replay", "full", header(["score", "enemies"], len(frames)) + body + b"\xff" + struct.pack("<I", len(frames)))
+    write("replay", "full-v1", header(["score", "enemies"], len(frames), version=1) + body + b"\xff" + struct.pack("<I", len(frames)))
     write("replay", "empty-run", header([], 0, pads=False) + b"\xff" + struct.pack("<I", 0))
     write("replay", "cut-short", (header(["score", "enemies"], len(frames)) + body)[:-7])
 

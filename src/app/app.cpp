@@ -32,7 +32,9 @@ int runProgram(const Options& options) {
   Program program(options, recorder, options.headless);
   ReplayFolder folder(program.dataDir / "replays", program.host.warn);
   RunReplays replays(*program.game, recorder,
-                     [&folder](std::string bytes, uint64_t score) { folder.save(std::move(bytes), score); });
+                     [&folder](std::string bytes, uint64_t score, bool best) {
+                       folder.save(std::move(bytes), score, best);
+                     });
 
   int code = 0;
   if (options.headless)

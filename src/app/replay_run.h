@@ -1,6 +1,6 @@
 // Replays from the command line: `--replay FILE` shows a recorded run in the window at its own
-// pace (Space pauses, Right steps a frame, 1-4 set the speed); with `--headless` it plays the
-// run to its end and prints its score, and with `--verify` also checks every state hash.
+// pace (ReplayViewer); with `--headless` it plays the run to its end and prints its score,
+// and with `--verify` also checks every state hash.
 #pragma once
 #include "app/options.h"
 

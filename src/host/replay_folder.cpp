@@ -53,10 +53,10 @@ ReplayFolder::~ReplayFolder() {
   worker_.join();
 }
 
-void ReplayFolder::save(std::string bytes, uint64_t score) {
+void ReplayFolder::save(std::string bytes, uint64_t score, bool mayBeBest) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(bytes), score});
+    queue_.push_back({std::move(bytes), score, mayBeBest});
   }
   wake_.notify_all();
 }
@@ -92,7 +92,7 @@ void ReplayFolder::write(const Job& job) {
     if (warn_) warn_("[replays] could not save the replay in " + dir_.string());
     return;
   }
-  keepBest(job);
+  if (job.mayBeBest) keepBest(job);
   prune();
 }
 

@@ -25,8 +25,8 @@ class ReplayFolder {
   ~ReplayFolder();
 
   /// Queues a run's replay: `run-<time>-<n>` among the last runs, and `best-<score>` when it
-  /// beats the best kept so far.
-  void save(std::string bytes, uint64_t score);
+  /// may be the best and beats the best kept so far.
+  void save(std::string bytes, uint64_t score, bool mayBeBest);
   /// Waits until every queued replay is written (tests, shutdown).
   void flush();
   const std::filesystem::path& dir() const { return dir_; }
@@ -35,6 +35,7 @@ class ReplayFolder {
   struct Job {
     std::string bytes;
     uint64_t score;
+    bool mayBeBest;
   };
   void work();
   void write(const Job& job);

@@ -3,6 +3,7 @@
 // refused; the simulator's results do not depend on how many workers share the runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -132,6 +133,46 @@ TEST_F(RecordedRun, DamagedAndForeignReplaysAreRefused) {
   int code = -1;
   EXPECT_NE(verify(*dir_ / "missing.kvreplay", code).find("No such file"), std::string::npos);
   EXPECT_EQ(code, 2);
+}
+
+// A clean run, then a run with cheats switched on in it, then one that starts with them in force
+// (console flags outlive runs): the third verifies, and neither cheated run becomes the best.
+TEST(CheatedRuns, VerifyWithTheirStartingFlagsAndNeverBecomeTheBest) {
+  const fs::path dir = korv::test::freshTempDir("cheats");
+  ProgramRun r = korv::test::runProgram(
+      "scene start play\nframes 30\nconsole restart\nkey press Backquote\n"
+      "console sv_cheats 1\nconsole god\nconsole impulse 101\nconsole howdoyouturnthisthingon\n"
+      "key press Backquote\nkey down ArrowRight\nms 20000\ndump " +
+          (dir / "run2.json").string() +
+          "\nconsole kill\nkey press Backquote\nframes 5\nkey press KeyR\nms 5000\n",
+      "--seed 5 --data-dir " + dir.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json cheated = nlohmann::json::parse(readFile(dir / "run2.json"));
+  ASSERT_GT(cheated["play"]["score"].get<long long>(), 0)
+      << "the cheated run outscores the clean one";
+  std::vector<fs::path> runs, best;
+  for (auto& e : fs::directory_iterator(dir / "replays")) {
+    const std::string name = e.path().filename().string();
+    (name.rfind("run-", 0) == 0 ? runs : best).push_back(e.path());
+  }
+  std::sort(runs.begin(), runs.end());
+  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_EQ(best[0].filename(), "best-0.kvreplay") << "the clean run stays the best";
+  // What each run started with, and whether a cheat was in force in it.
+  const struct {
+    uint32_t startFlags;
+    bool cheated;
+  } expected[] = {{0, false}, {0, true}, {0x0F, true}};  // sv_cheats, god, car, arsenal
+  for (size_t i = 0; i < runs.size(); ++i) {
+    std::string error;
+    auto replay = korv::readReplayFile(runs[i].string(), error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(replay->header.startFlags, expected[i].startFlags) << "run " << i;
+    EXPECT_EQ(replay->header.cheated, expected[i].cheated) << "run " << i;
+  }
+  ProgramRun v = runKorvanite("--headless --replay " + runs[2].string() + " --verify");
+  EXPECT_EQ(v.code, 0) << v.out;
 }
 
 TEST(Simulation, TwoWorkersGiveTheSameRunsAsOne) {

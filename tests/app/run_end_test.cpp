@@ -97,6 +97,15 @@ TEST(RunEnd, RAndEnterStartANewRunFromTheResults) {
   }
 }
 
+TEST(RunEnd, ScoresPastThirtyTwoBitsAreKeptWhole) {
+  ProgramRun r = runScript(std::string("test score 3000000000\n") + kUntilDeath + "dump\n");
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.dumps.size(), 1u);
+  expectEndedRun(r.dumps[0]);
+  EXPECT_EQ(r.dumps[0]["gameState"]["bestScore"], 3000000000LL);
+  EXPECT_EQ(r.dumps[0]["play"]["results"]["best"], "BEST  3,000,000,000");
+}
+
 TEST(RunEnd, TestCommandsSetUpEnemiesTimeAndScore) {
   ProgramRun r = runScript(
       "ms 10000\ntest enemy tank 100 120\ndump\n"

@@ -62,6 +62,7 @@ TEST_F(TelemetryRun, OneGameStartOneRunEndAndOneFeedback) {
           "prompt cancel\n"
           "frames 1\n"
           "dump\n"
+          "test score 3000000000\n"
           "ms 25000\n"
           "key press KeyP\n"
           "dump\n"
@@ -113,6 +114,7 @@ TEST_F(TelemetryRun, OneGameStartOneRunEndAndOneFeedback) {
   const ordered_json& runEnd = got.find("run_end")->second["run"];
   EXPECT_EQ(runEnd["score"], end["play"]["score"]);
   EXPECT_EQ(runEnd["bestScore"], end["gameState"]["bestScore"]);
+  EXPECT_EQ(runEnd["bestScore"], 3000000000LL) << "scores are not cut to 32 bits";
   EXPECT_EQ(runEnd["elapsedMs"], end["play"]["elapsedMs"]);
   EXPECT_EQ(runEnd["level"], end["play"]["level"]);
   EXPECT_EQ(runEnd["comboMultiplier"], end["play"]["combo"]["multiplier"]);

@@ -111,6 +111,25 @@ TEST_F(AudioEngineTest, BedsStartedInOneFrameStaySampleAligned) {
   EXPECT_LT(worst, 1e-6f);
 }
 
+TEST_F(AudioEngineTest, PausesMoveBedsOfEveryVolumeAlike) {
+  // Full, a music layer's gain, silent, and one still gliding when the first pause comes: however
+  // loud each is, a pause and a resume move them all by the same frames.
+  loadRamp("bed", 7919);
+  std::vector<std::shared_ptr<SoundInstance>> beds;
+  for (float v : {1.0f, 0.44f, 0.0f, 0.7f}) beds.push_back(audio->add("bed", true, v));
+  frame();
+  for (auto& b : beds) b->play();
+  frame();
+  beds[3]->setVolume(0.1f);
+  for (int i = 0; i < 10; ++i) {
+    for (auto& b : beds) b->pause();
+    frame(i % 3 ? 40.0 : 2.0);  // resumed long after the fade-out, or within it
+    for (auto& b : beds) b->resume();
+    frame();
+    for (auto& b : beds) ASSERT_EQ(b->position(), beds[0]->position()) << "pause " << i;
+  }
+}
+
 TEST_F(AudioEngineTest, VolumeChangesGlideWithoutSteps) {
   load("one", testing::dcWav(48000, 0.8f));
   auto bed = audio->add("one", true, 0.0f);

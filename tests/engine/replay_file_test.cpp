@@ -17,6 +17,8 @@ Replay sampleReplay() {
   r.header.runMs = 50;
   r.header.random = {1, 2, 3, 0xFFFFFFFFFFFFFFFFull};
   r.header.view = {1280, 720, false};
+  r.header.startFlags = 0x80000005;
+  r.header.cheated = true;
   r.header.fields = {"player", "enemies"};
   r.header.input.keys = {{"KeyW", true, false, false}, {"Space", false, true, false}};
   r.header.input.pointer = {{10.5f, 20}, 1, true, false};
@@ -70,6 +72,8 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back->header.score, 4200u);
   EXPECT_EQ(back->header.random, r.header.random);
   EXPECT_EQ(back->header.view, r.header.view);
+  EXPECT_EQ(back->header.startFlags, 0x80000005u);
+  EXPECT_TRUE(back->header.cheated);
   EXPECT_EQ(back->header.fields, r.header.fields);
   ASSERT_EQ(back->header.input.keys.size(), 2u);
   EXPECT_TRUE(back->header.input.keys[1].justDown);
@@ -89,6 +93,28 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back->frames[1].checkpoint, r.frames[1].checkpoint);
   EXPECT_EQ(back->frames[2].deltaMs, 16.9);
   EXPECT_EQ(encodeReplay(*back), bytes);
+}
+
+// Byte offset of the start flags: magic, format, version text, score, run time, random, view.
+size_t startFlagsOffset(const Replay& r) {
+  return 4 + 2 + 2 + r.header.version.size() + 8 + 8 + 4 * 8 + 5;
+}
+
+TEST(ReplayFile, FormatOneFilesStillRead) {
+  Replay r = sampleReplay();
+  r.header.startFlags = 0, r.header.cheated = false;
+  std::string bytes = encodeReplay(r);
+  const std::string now = bytes;
+  bytes.erase(startFlagsOffset(r), 5);  // version 1 had neither start flags nor the cheat mark
+  bytes[4] = 1;
+  std::string error;
+  auto back = decodeReplay(bytes, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->header.startFlags, 0u);
+  EXPECT_FALSE(back->header.cheated);
+  EXPECT_EQ(back->header.fields, r.header.fields);
+  EXPECT_EQ(back->frames.size(), 3u);
+  EXPECT_EQ(encodeReplay(*back), now) << "written again in the current format";
 }
 
 TEST(ReplayFile, EveryTruncationIsRefused) {
@@ -118,7 +144,9 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithTheReason) {
     const char* says;
   } cases[] = {
       {"other magic", patched(0, "PNG!"), "not a replay"},
-      {"newer format", patched(afterMagic, std::string("\x02\x00", 2)), "format 2"},
+      {"newer format", patched(afterMagic, std::string("\x03\x00", 2)), "format 3"},
+      {"format 0", patched(afterMagic, std::string("\x00\x00", 2)), "format 0"},
+      {"cheat mark not yes or no", patched(startFlagsOffset(sampleReplay()) + 4, "\x02"), "yes/no"},
       {"bytes after the end", good + "x", "bytes follow"},
       {"frame count lies", patched(frames + 1, std::string("\x09\x00\x00\x00", 4)), "frame count"},
       {"unknown frame flags", patched(firstFrame, "\x40"), "frame is malformed"},

@@ -107,7 +107,7 @@ TEST(ConsoleCommands, HelpListsSortedWithCheatsOnlyWhenEnabled) {
   ASSERT_EQ(off.size(), 1u + 14);
   EXPECT_EQ(off[0], "Available commands:");
   EXPECT_EQ(off[1], "  clear \u2014 Clear console output");
-  EXPECT_EQ(off[2], "  clear_storage \u2014 Clear browser localStorage");
+  EXPECT_EQ(off[2], "  clear_storage \u2014 Clear the stored settings");
   EXPECT_EQ(c.run("HELP"), off);
   EXPECT_THAT(off, ::testing::Contains("  sv_cheats 0|1 \u2014 Enable cheat commands"));
   EXPECT_THAT(off, ::testing::Not(::testing::Contains(::testing::HasSubstr("  help"))));

@@ -377,6 +377,10 @@ TEST_F(MusicTest, CombatLayersStaySampleAligned) {
   for (int i = 0; i < 20; ++i) {  // a level change gliding over frames of odd lengths
     updateMusic(4, 13.7);
     run(13.7);
+    if (i % 2) continue;
+    setMusicPaused(true);  // pauses while the layers sound at different gains
+    run(i % 4 ? 50 : 3);
+    setMusicPaused(false);
   }
   m.musicIntensity = 0.25;  // low 0.5, mid 0.5
   applyLayerGains(true);

@@ -64,6 +64,8 @@ TEST(Score, FormatScore) {
                {std::nan(""), "0"},
                {std::numeric_limits<double>::infinity(), "0"}};
   for (auto c : cases) EXPECT_EQ(formatScore(c.value), c.text) << c.value;
+  // Whole scores are written exactly, past what a double holds.
+  EXPECT_EQ(formatScore(9007199254740993LL), "9,007,199,254,740,993");
 }
 
 TEST_F(PlayFixture, KillsInOneFrameEachRaiseTheCombo) {

@@ -35,9 +35,13 @@ TEST(ReplayFolder, KeepsTheLastTwentyRunsAndTheBestOne) {
   std::vector<std::string> warnings;
   {
     korv::ReplayFolder folder(dir, [&](const std::string& w) { warnings.push_back(w); });
-    // Scores rise to 700 at run 7, then stay low; 25 runs in all.
+    // Scores rise to 700 at run 7, then stay low but for a cheated 900 at run 10; 25 runs in all.
     for (int i = 0; i < 25; ++i)
-      folder.save("replay " + std::to_string(i), i == 7 ? 700 : static_cast<uint64_t>(i));
+      folder.save("replay " + std::to_string(i),
+                  i == 7    ? 700
+                  : i == 10 ? 900
+                            : static_cast<uint64_t>(i),
+                  i != 10);
     folder.flush();
   }
   EXPECT_TRUE(warnings.empty());
@@ -59,8 +63,8 @@ TEST(ReplayFolder, AFolderThatCannotBeWrittenCostsOnlyTheReplay) {
   std::vector<std::string> warnings;
   {
     korv::ReplayFolder folder(parent / "replays", [&](const std::string& w) { warnings.push_back(w); });
-    folder.save("a", 1);
-    folder.save("b", 2);
+    folder.save("a", 1, true);
+    folder.save("b", 2, true);
   }  // the destructor finishes the queue
   EXPECT_EQ(warnings.size(), 2u);
   EXPECT_EQ(contents(parent / "replays"), "in the way");

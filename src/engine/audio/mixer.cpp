@@ -170,9 +170,13 @@ void Mixer::apply(const MixCommand& c) {
       c.inst->released_.store(true, std::memory_order_release);
       break;
     case MixOp::Pause:
+      // Every pause fades over the same frames whatever the gain, so voices paused together
+      // (the layers of one track) stop on the same sample and resume in step.
       if (v && v->state == State::Playing) {
         v->state = State::Pausing;
         v->target = 0;
+        v->pauseLeft = kRampFrames;
+        v->pauseStep = v->gain / kRampFrames;
       }
       break;
     case MixOp::Resume:
@@ -224,6 +228,14 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
       s = src + v.pos * 2;
     float* o = out ? out + size_t(i) * 2 : nullptr;
     int k = 0;
+    if (v.state == State::Pausing) {
+      k = fadePause(v, s, o, seg);
+      if (v.pauseLeft == 0) {
+        if (n) v.pos += k;
+        v.state = State::Paused;
+        return;
+      }
+    }
     for (; k < seg && v.gain != v.target; ++k) {
       v.gain = approach(v.gain, v.target);
       if (s) {
@@ -231,16 +243,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
         o[2 * k + 1] += s[2 * k + 1] * v.gain;
       }
     }
-    if (v.gain == 0 && v.target == 0 && v.state != State::Playing) {
-      // Fade-out done: a pause freezes here, a stop frees the voice.
-      if (n) v.pos += k;
-      if (v.state == State::Pausing) {
-        v.state = State::Paused;
-      } else {
-        clear(v);
-      }
-      return;
-    }
+    if (v.state == State::Stopping && v.gain == 0) return clear(v);  // faded out
     if (s && v.gain != 0) {
       const float g = v.gain;
       for (; k < seg; ++k) {
@@ -256,6 +259,20 @@ void Mixer::mixVoice(Voice& v, float* out, int frames) {
       if (!v.loop) return finish(v);
     }
   }
+}
+
+// The pause fade: the gain falls linearly to 0 over the voice's remaining pause frames.
+// Returns the frames of the segment it played.
+int Mixer::fadePause(Voice& v, const float* s, float* o, int seg) {
+  int k = 0;
+  for (; k < seg && v.pauseLeft > 0; ++k) {
+    v.gain = v.pauseStep * float(--v.pauseLeft);
+    if (s) {
+      o[2 * k] += s[2 * k] * v.gain;
+      o[2 * k + 1] += s[2 * k + 1] * v.gain;
+    }
+  }
+  return k;
 }
 
 void Mixer::master(float* out, int frames) {

@@ -58,6 +58,8 @@ class Mixer {
     float gain = 0;
     float target = 0;
     float volume = 0;
+    float pauseStep = 0;  // gain lost per frame while pausing
+    int pauseLeft = 0;    // frames of the pause fade still to play
     State state = State::Free;
     bool loop = false;
     bool oneShot = false;
@@ -75,6 +77,7 @@ class Mixer {
   void retire(Mp3Stream* stream);
   void limitOneShots();
   void mixVoice(Voice& v, float* out, int frames);
+  int fadePause(Voice& v, const float* s, float* o, int seg);
   void master(float* out, int frames);
 
   std::mutex queueMutex_;

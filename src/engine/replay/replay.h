@@ -2,9 +2,10 @@
 // view and the input state at its start, then each frame's delta, the platform's events and
 // view changes, and a hash of the game state every second. Also the file format, in one place.
 //
-// File format (version 1), little-endian, strings are a u16 length then UTF-8 bytes:
+// File format (version 2), little-endian, strings are a u16 length then UTF-8 bytes:
 //   header   "KVRP", u16 format version, str program version, u64 score, f64 run ms,
 //            u64 x4 random state, u16 view w, u16 view h, u8 fullscreen,
+//            u32 start flags, u8 cheated (both absent in version 1, read as 0),
 //            u8 field count, str x count (state hash field names),
 //            u16 key count, (str code, u8 bits down|justDown<<1|justUp<<2) x count,
 //            f32 pointer x, f32 pointer y, u32 buttons, u8 bits justDown|justUp<<1,
@@ -25,6 +26,9 @@
 //              PadConnected: i32 pad, str name, u8 axes, u8 buttons, u8 standard
 //              PadDisconnected: i32 pad;  PadButton/PadAxis: i32 pad, u8 index, f32 value
 // A view change is the view state seen from the query-th view query of its frame on.
+// Start flags are the state a run inherits from the runs before it (the game gives the bits
+// their meaning and restores them when it plays the run); cheated marks a run that had a cheat
+// in force, which is never kept as the best run.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -39,7 +43,7 @@
 
 namespace korv {
 
-inline constexpr uint16_t kReplayFormatVersion = 1;
+inline constexpr uint16_t kReplayFormatVersion = 2;
 /// Larger files are refused unread (about four hours of play at 60 frames a second).
 inline constexpr uint64_t kMaxReplayBytes = 64ull << 20;
 
@@ -71,11 +75,13 @@ struct ReplayFrame {
 };
 
 struct ReplayHeader {
-  std::string version;         ///< the program's version that recorded it
-  uint64_t score = 0;          ///< final score, for keeping the best run
-  double runMs = 0;            ///< run time recorded, ms
+  std::string version;               ///< the program's version that recorded it
+  uint64_t score = 0;                ///< final score, for keeping the best run
+  double runMs = 0;                  ///< run time recorded, ms
   std::array<uint64_t, 4> random{};  ///< the random source's state at the start
   ViewState view;
+  uint32_t startFlags = 0;          ///< state inherited from earlier runs, bits set by the game
+  bool cheated = false;             ///< a cheat was in force during the run
   std::vector<std::string> fields;  ///< state hash field names, in checkpoint order
   InputSnapshot input;
 };

@@ -291,6 +291,7 @@ void writeHeader(Writer& w, const ReplayHeader& h, size_t frames) {
   w.raw<uint64_t>(h.score), w.raw<double>(h.runMs);
   for (uint64_t s : h.random) w.raw<uint64_t>(s);
   w.view(h.view);
+  w.raw<uint32_t>(h.startFlags), w.u8(h.cheated);
   w.u8(std::min(h.fields.size(), kMaxFields));
   for (size_t i = 0; i < std::min(h.fields.size(), kMaxFields); ++i) w.str(h.fields[i]);
   writeInput(w, h.input);
@@ -305,9 +306,10 @@ bool readHeader(Reader& r, ReplayHeader& h, uint32_t& frames, std::string& error
     return false;
   }
   uint16_t format = r.raw<uint16_t>();
-  if (r.ok() && format != kReplayFormatVersion) {
-    error = "replay format " + std::to_string(format) + " is not supported (this program reads " +
-            std::to_string(kReplayFormatVersion) + ")";
+  if (r.ok() && (format < 1 || format > kReplayFormatVersion)) {
+    error = "replay format " + std::to_string(format) +
+            " is not supported (this program reads 1 to " + std::to_string(kReplayFormatVersion) +
+            ")";
     return false;
   }
   h.version = r.str();
@@ -316,6 +318,7 @@ bool readHeader(Reader& r, ReplayHeader& h, uint32_t& frames, std::string& error
   if (!std::isfinite(h.runMs) || h.runMs < 0) r.fail("the run time is invalid");
   for (uint64_t& s : h.random) s = r.raw<uint64_t>();
   h.view = r.view();
+  if (format >= 2) h.startFlags = r.raw<uint32_t>(), h.cheated = r.flag();
   uint8_t fields = r.u8();
   if (fields > kMaxFields) r.fail("too many hash fields");
   for (int i = 0; i < fields && r.ok(); ++i) h.fields.push_back(r.str());

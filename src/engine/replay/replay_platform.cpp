@@ -101,12 +101,29 @@ void ReplayPlayer::prepareFrame(size_t index) {
     for (; nextChange_ < frame_->viewChanges.size(); ++nextChange_)
       view_ = frame_->viewChanges[nextChange_].view;
   frame_ = index < replay_.frames.size() ? &replay_.frames[index] : nullptr;
+  live_ = false;
+  liveEvents_.clear();
   polled_ = false;
   queries_ = 0;
   nextChange_ = 0;
 }
 
+void ReplayPlayer::feedLive(const std::vector<InputEvent>& events, const PlatformEvents& pe) {
+  live_ = true;
+  liveEvents_.insert(liveEvents_.end(), events.begin(), events.end());
+  livePlatform_.resized |= pe.resized;
+  livePlatform_.focusLost |= pe.focusLost;
+}
+
 void ReplayPlayer::pollEvents(std::vector<InputEvent>& out, PlatformEvents& events) {
+  if (live_) {
+    out.insert(out.end(), liveEvents_.begin(), liveEvents_.end());
+    liveEvents_.clear();
+    events.resized = livePlatform_.resized;
+    events.focusLost = livePlatform_.focusLost;
+    livePlatform_ = {};
+    return;
+  }
   if (!frame_ || polled_) return;
   polled_ = true;
   out.insert(out.end(), frame_->events.begin(), frame_->events.end());
@@ -115,6 +132,7 @@ void ReplayPlayer::pollEvents(std::vector<InputEvent>& out, PlatformEvents& even
 }
 
 ViewState ReplayPlayer::observe() const {
+  if (live_) return {inner_.viewWidth(), inner_.viewHeight(), inner_.isFullscreen()};
   if (frame_)
     for (; nextChange_ < frame_->viewChanges.size() &&
            frame_->viewChanges[nextChange_].query <= queries_;

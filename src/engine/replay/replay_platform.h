@@ -108,17 +108,27 @@ class ReplayPlayer : public PlatformRelay {
   /// The frame the next tick plays, 0-based; its events come with the next poll.
   void prepareFrame(size_t index);
   const Replay& replay() const { return replay_; }
+  /// Past the recording, the game may hear the window again: `events` (what the viewer did not
+  /// keep for itself) come with the next poll, and the view is the window's. Until the next
+  /// prepareFrame.
+  void feedLive(const std::vector<InputEvent>& events, const PlatformEvents& pe);
 
   void pollEvents(std::vector<InputEvent>& out, PlatformEvents& events) override;
   int viewWidth() const override { return observe().width; }
   int viewHeight() const override { return observe().height; }
   bool isFullscreen() const override { return observe().fullscreen; }
-  void setFullscreen(bool) override {}  // the recorded view changes say what came of it
+  // While the recording plays, its view changes say what came of a switch.
+  void setFullscreen(bool on) override {
+    if (live_) inner_.setFullscreen(on);
+  }
 
  private:
   ViewState observe() const;
 
   const Replay& replay_;
+  bool live_ = false;
+  std::vector<InputEvent> liveEvents_;
+  PlatformEvents livePlatform_;
   const ReplayFrame* frame_ = nullptr;
   bool polled_ = true;
   mutable uint32_t queries_ = 0;

@@ -127,7 +127,7 @@ std::unique_ptr<CommandTable> createCommandRegistry() {
     return CommandReply{};
   };
   t.add({"clear", "Clear console output", "", clear});
-  t.add({"clear_storage", "Clear browser localStorage", "",
+  t.add({"clear_storage", "Clear the stored settings", "",
          [](const CommandArgs&, ConsoleContext&) { return clearStorage(); }});
   t.add({"cls", "Clear console output", "", clear});
   t.add({"echo", "Print text", "",

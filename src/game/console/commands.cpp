@@ -14,6 +14,7 @@ void CommandTable::add(ConsoleCommand command) {
     command.handler = [inner = std::move(command.handler)](const CommandArgs& args,
                                                            ConsoleContext& ctx) -> CommandReply {
       if (!ctx.state || !ctx.state->cheatsEnabled) return {std::string(CHEATS_DISABLED_REPLY)};
+      ++ctx.state->cheatsRun;
       return inner(args, ctx);
     };
   }

@@ -18,6 +18,7 @@ class PlayScene;
 struct ConsoleProgramState {
   bool cheatsEnabled = false;  ///< set and cleared by sv_cheats only
   int cowCount = 0;            ///< times thereisnocowlevel has run
+  long long cheatsRun = 0;     ///< cheat commands let through the gate
 };
 
 /// What commands reach the game through.

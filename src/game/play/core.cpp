@@ -208,8 +208,9 @@ void PlayScene::spawnFloater(float x, float y, int points) {
   style.fontFamily = FONTS.ui;
   style.fontSize = 23;
   style.color = TEXT_COLORS.gold;
-  Text* text = applyTextShadow(addText(x, y, "+" + formatScore(points), style),
-                               TEXT_COLORS.goldShadow);
+  Text* text =
+      applyTextShadow(addText(x, y, "+" + formatScore(static_cast<long long>(points)), style),
+                      TEXT_COLORS.goldShadow);
   text->setOrigin(0.5f, 0.5f);
   text->setDepth(30);
   floaters.push_back({x, y, text, 700, 700});

@@ -28,7 +28,7 @@ std::string countText(long long n) {
 
 // Score and level side by side; the combo text under them.
 void drawScoreRow(Hud& hud, const HudState& s) {
-  hud.scoreText->setText(formatScore(static_cast<double>(s.score)));
+  hud.scoreText->setText(formatScore(s.score));
   hud.levelText->setText("LVL " + std::to_string(s.level));
   hud.levelText->setPosition(hud.scoreText->x + hud.scoreText->width() + 14, 42);
   hud.comboText->setText(s.multiplier > 1 ? countText(s.multiplier) : "");

@@ -1,7 +1,6 @@
 // Run end and the results screen: freezing the run, recording the score, and the screen laid
 // over the frozen arena with AGAIN and QUIT for keyboard, gamepad and pointer.
 #include <algorithm>
-#include <climits>
 
 #include "engine/display/container.h"
 #include "engine/display/graphics.h"
@@ -121,7 +120,7 @@ void PlayScene::triggerGameOver() {
   if (playerBody) playerBody->setVelocity(0, 0);
   Sound.death();
   enterDeath();
-  gameState().recordRun(static_cast<int>(std::min<long long>(score, INT_MAX)));
+  gameState().recordRun(score);
   telemetry().sendRunEnd({.score = score,
                           .bestScore = gameState().bestScore,
                           .elapsedMs = elapsedMs,
@@ -129,7 +128,7 @@ void PlayScene::triggerGameOver() {
                           .comboMultiplier = combo.multiplier});
 
   if (!resultsRoot) return;
-  resultsScore->setText(formatScore(static_cast<double>(score)));
+  resultsScore->setText(formatScore(score));
   resultsBest->setText("BEST  " + formatScore(gameState().bestScore));
 
   // Armed latches: an R or A still held from the fight does nothing until released, and

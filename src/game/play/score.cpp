@@ -30,8 +30,13 @@ std::string formatScore(double value) {
   if (!std::isfinite(value)) value = 0;
   const double whole = std::floor(std::fabs(value));
   // Beyond 2^63 there is no exact integer to write; cap rather than overflow.
-  const unsigned long long n =
-      whole >= 9.2e18 ? 9200000000000000000ULL : static_cast<unsigned long long>(whole);
+  return formatScore(whole >= 9.2e18 ? 9200000000000000000LL : static_cast<long long>(whole));
+}
+
+std::string formatScore(long long value) {
+  // The magnitude as unsigned, so the most negative value does not overflow.
+  const unsigned long long n = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                         : static_cast<unsigned long long>(value);
   std::string digits = std::to_string(n);
   std::string out;
   out.reserve(digits.size() + digits.size() / 3);

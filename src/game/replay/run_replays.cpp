@@ -4,6 +4,7 @@
 #include "engine/scene/game.h"
 #include "engine/scene/scene_manager.h"
 #include "game/balance/palette.h"
+#include "game/console/game_console.h"
 #include "game/play/state_hash.h"
 #include "game/scenes/globals.h"
 #include "game/scenes/play_scene.h"
@@ -29,8 +30,35 @@ std::string checkReplayCompatible(const ReplayHeader& header) {
   return "";
 }
 
-RunReplays::RunReplays(Game& game, ReplayRecorder& recorder,
-                       std::function<void(std::string, uint64_t)> save)
+namespace {
+
+constexpr uint32_t kStartCheatModes = kStartGod | kStartCarMode | kStartArsenalMode | kStartBfgMode;
+
+long long cheatsRun() {
+  const GameConsole* console = gameConsole();
+  return console ? console->state.cheatsRun : 0;
+}
+
+}  // namespace
+
+uint32_t runStartFlags(const PlayScene& play) {
+  const GameConsole* console = gameConsole();
+  return (console && console->state.cheatsEnabled ? kStartCheatsEnabled : 0) |
+         (play._consoleGod ? kStartGod : 0) | (play._consoleCarMode ? kStartCarMode : 0) |
+         (play._consoleArsenalMode ? kStartArsenalMode : 0) |
+         (play._consoleBfgMode ? kStartBfgMode : 0);
+}
+
+void restoreRunStartFlags(PlayScene& play, uint32_t flags) {
+  if (GameConsole* console = gameConsole())
+    console->state.cheatsEnabled = flags & kStartCheatsEnabled;
+  play._consoleGod = flags & kStartGod;
+  play._consoleCarMode = flags & kStartCarMode;
+  play._consoleArsenalMode = flags & kStartArsenalMode;
+  play._consoleBfgMode = flags & kStartBfgMode;
+}
+
+RunReplays::RunReplays(Game& game, ReplayRecorder& recorder, Save save)
     : game_(game), recorder_(recorder), save_(std::move(save)) {
   game.scenes().creating.connect([this](Scene& scene) {
     if (scene.key() != "play") return;
@@ -38,6 +66,8 @@ RunReplays::RunReplays(Game& game, ReplayRecorder& recorder,
     if (recorder_.recording()) finishRun(false);
     recorder_.beginRun(game_, playStateFields());
     score_ = 0;
+    startFlags_ = runStartFlags(static_cast<PlayScene&>(scene));
+    cheatsAtStart_ = cheatsRun();
   });
   game.preTick.push_back([this](double deltaMs) { recorder_.frameStart(deltaMs); });
   game.postTick.push_back([this](double) {
@@ -60,7 +90,10 @@ void RunReplays::finishRun(bool withHash) {
   Replay replay = recorder_.finish(hash);
   replay.header.version = replayVersion();
   replay.header.score = static_cast<uint64_t>(std::max(0LL, score_));
-  if (!replay.frames.empty() && save_) save_(encodeReplay(replay), replay.header.score);
+  replay.header.startFlags = startFlags_;
+  replay.header.cheated = (startFlags_ & kStartCheatModes) || cheatsRun() != cheatsAtStart_;
+  if (!replay.frames.empty() && save_)
+    save_(encodeReplay(replay), replay.header.score, !replay.header.cheated);
 }
 
 }  // namespace korv

@@ -20,11 +20,26 @@ StateHash hashRunState(Game& game);
 /// Refuses a replay of another version or build; empty when it can be played.
 std::string checkReplayCompatible(const ReplayHeader& header);
 
+/// What a run inherits from the runs before it, as its replay's start flags: the console's
+/// sv_cheats and the cheat modes left on the play scene.
+enum RunStartFlag : uint32_t {
+  kStartCheatsEnabled = 1u << 0,
+  kStartGod = 1u << 1,
+  kStartCarMode = 1u << 2,
+  kStartArsenalMode = 1u << 3,
+  kStartBfgMode = 1u << 4,
+};
+/// The flags in force as `play` is about to start a run.
+uint32_t runStartFlags(const PlayScene& play);
+/// Puts them back before the run's scene is created, as when it was recorded.
+void restoreRunStartFlags(PlayScene& play, uint32_t flags);
+
 class RunReplays {
  public:
-  /// `save` receives each finished replay's bytes and final score.
-  RunReplays(Game& game, ReplayRecorder& recorder,
-             std::function<void(std::string bytes, uint64_t score)> save);
+  /// `save` receives each finished replay's bytes, its final score and whether it may be kept as
+  /// the best run (not when a cheat was in force).
+  using Save = std::function<void(std::string bytes, uint64_t score, bool mayBeBest)>;
+  RunReplays(Game& game, ReplayRecorder& recorder, Save save);
   /// Saves a run still in progress (the program is closing).
   void close();
 
@@ -33,8 +48,10 @@ class RunReplays {
 
   Game& game_;
   ReplayRecorder& recorder_;
-  std::function<void(std::string, uint64_t)> save_;
+  Save save_;
   long long score_ = 0;  ///< the recorded run's score as last seen
+  uint32_t startFlags_ = 0;
+  long long cheatsAtStart_ = 0;  ///< the console's cheat count as the run started
 };
 
 }  // namespace korv

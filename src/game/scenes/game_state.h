@@ -4,10 +4,10 @@
 namespace korv {
 
 struct GameState {
-  int bestScore = 0;  ///< highest final score since the program started
-  int lastScore = 0;  ///< final score of the most recent run
+  long long bestScore = 0;  ///< highest final score since the program started
+  long long lastScore = 0;  ///< final score of the most recent run
 
-  void recordRun(int score) {
+  void recordRun(long long score) {
     lastScore = score;
     if (score > bestScore) bestScore = score;
   }

@@ -423,6 +423,8 @@ double comboTimerFraction(double timerMs, const ComboTable& table = COMBO);
 /// Whole digits with comma thousands separators; the sign and fraction are dropped, and a
 /// value that is not a finite number counts as 0.
 std::string formatScore(double value);
+/// The same for a whole score, exact over the full 64 bits.
+std::string formatScore(long long value);
 
 // ---- weapons (play/combat.cpp) ------------------------------------------------------------
 /// Shot look of the buffs in force.
