@@ -1,7 +1,10 @@
 // The prompt dialog's look, layout and key handling.
 #include "host/prompt.h"
 
+#include <algorithm>
+
 #include "engine/core/utf8.h"
+#include "engine/display/container.h"
 #include "engine/display/graphics.h"
 #include "engine/display/text_object.h"
 #include "engine/input/input_system.h"
@@ -12,6 +15,9 @@ namespace korv {
 namespace {
 
 constexpr float kPanelW = 520, kPanelH = 210;
+// The text field, from the panel's top-left corner; its text keeps kFieldPad from the sides.
+constexpr float kFieldX = 24, kFieldY = 96, kFieldW = kPanelW - 48, kFieldH = 40, kFieldPad = 10,
+                kFieldTextY = 8;
 constexpr Rgb kCover = 0x03050A, kPanel = 0x0A101C, kEdge = 0x2EC8E8, kField = 0x03050A,
               kTextColor = 0xDEE3E7, kAccent = 0x7CF5FF;
 
@@ -56,7 +62,10 @@ void PromptDialog::build() {
   panel_ = root_->create<Graphics>();
   messageText_ = root_->create<Text>(game_.fonts(), 0, 0, message_, style(18, kTextColor));
   messageText_->updateStyle([](TextStyle& s) { s.wordWrapWidth = kPanelW - 48; });
-  fieldText_ = root_->create<Text>(game_.fonts(), 0, 0, text_, style(18, kAccent, 500));
+  // Long text scrolls inside the field so the caret stays in view.
+  fieldClip_ = root_->create<Container>();
+  fieldText_ = fieldClip_->create<Text>(game_.fonts(), 0, 0, text_, style(18, kAccent, 500));
+  caretText_ = fieldClip_->create<Text>(game_.fonts(), 0, 0, "|", style(18, kAccent, 500));
   okText_ = root_->create<Text>(game_.fonts(), 0, 0, "OK", style(18, kAccent, 700));
   cancelText_ = root_->create<Text>(game_.fonts(), 0, 0, "Cancel", style(18, kTextColor, 600));
   for (Text* t : {okText_, cancelText_}) {
@@ -76,17 +85,22 @@ void PromptDialog::layout() {
   g.fillStyle(kCover, 0.72f).fillRect(0, 0, w, h);
   g.fillStyle(kPanel, 0.98f).fillRoundedRect(px, py, kPanelW, kPanelH, 10);
   g.lineStyle(2, kEdge, 0.9f).strokeRoundedRect(px, py, kPanelW, kPanelH, 10);
-  g.fillStyle(kField, 1).fillRect(px + 24, py + 96, kPanelW - 48, 40);
-  g.lineStyle(1, kEdge, 0.6f).strokeRect(px + 24, py + 96, kPanelW - 48, 40);
+  const float fx = px + kFieldX, fy = py + kFieldY;
+  g.fillStyle(kField, 1).fillRect(fx, fy, kFieldW, kFieldH);
+  g.lineStyle(1, kEdge, 0.6f).strokeRect(fx, fy, kFieldW, kFieldH);
   messageText_->setPosition(px + 24, py + 22);
-  fieldText_->setPosition(px + 34, py + 104);
+  const float inner = kFieldW - 2 * kFieldPad;
+  fieldClip_->setClip(fx + kFieldPad, fy + 1, inner, kFieldH - 2);
+  const float scroll = std::max(0.f, fieldText_->width() + caretText_->width() - inner);
+  fieldText_->setPosition(fx + kFieldPad - scroll, fy + kFieldTextY);
+  caretText_->setPosition(fieldText_->x + fieldText_->width(), fy + kFieldTextY);
   okText_->setPosition(px + kPanelW - 150, py + kPanelH - 34);
   cancelText_->setPosition(px + kPanelW - 64, py + kPanelH - 34);
 }
 
 void PromptDialog::refresh() {
-  bool caret = static_cast<int>(caretClock_ / 500) % 2 == 0;
-  fieldText_->setText(text_ + (caret ? "|" : ""));
+  caretText_->setVisible(static_cast<int>(caretClock_ / 500) % 2 == 0);
+  fieldText_->setText(text_);
   layout();
 }
 

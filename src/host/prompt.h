@@ -45,7 +45,8 @@ class PromptDialog {
   Callback done_;
   Container* root_ = nullptr;
   Graphics* panel_ = nullptr;
-  Text *messageText_ = nullptr, *fieldText_ = nullptr, *okText_ = nullptr,
+  Container* fieldClip_ = nullptr;
+  Text *messageText_ = nullptr, *fieldText_ = nullptr, *caretText_ = nullptr, *okText_ = nullptr,
        *cancelText_ = nullptr;
   int hookId_ = -1;
   double caretClock_ = 0;

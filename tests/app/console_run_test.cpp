@@ -94,7 +94,7 @@ TEST(ConsoleRun, BackquoteHoldsTheRunAndReleasesIt) {
       "scene start play\nframes 2\nkey down KeyD\nframes 5\ndump @\n"
       "key press Backquote\nframes 10\ndump @\nframes 10\ndump @\n"
       "key press KeyE\nkey press KeyC\nkey press KeyH\nkey press KeyO\nkey press KeyP\n"
-      "key press Backquote\nframes 2\ndump @\n");
+      "text echop\nkey press Backquote\nframes 2\ndump @\n");
   ASSERT_EQ(d.run.code, 0) << d.run.err;
   ASSERT_EQ(d.dumps.size(), 4u);
   const json &before = d.dumps[0], &held = d.dumps[1], &still = d.dumps[2], &after = d.dumps[3];

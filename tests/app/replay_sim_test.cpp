@@ -27,13 +27,16 @@ void writeFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// One recorded run: fly up while firing, then turn and fly right, until the ship dies.
+// One recorded run: paused by an Esc pressed in the frame the run starts (a press the replay's
+// start state holds) and resumed, fly up while firing, then turn and fly right, until the ship
+// dies.
 class RecordedRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new fs::path(korv::test::freshTempDir("replay"));
     ProgramRun r = korv::test::runProgram(
-        "scene start play\nkey down ArrowRight\nkey down KeyW\nframes 100\nkey up KeyW\n"
+        "scene start play\nkey down Escape\nkey down ArrowRight\nkey down KeyW\nframes 1\n"
+        "key up Escape\nframes 30\nkey press Escape\nframes 70\nkey up KeyW\n"
         "key down KeyD\nms 25000\n",
         "--seed 5 --data-dir " + dir_->string());
     ASSERT_EQ(r.code, 0) << r.err;

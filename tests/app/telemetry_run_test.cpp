@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/png.h"
 #include "support/https_collector.h"
 #include "support/run_program.h"
 
@@ -140,6 +141,50 @@ TEST_F(TelemetryRun, TheLinuxShellSendsNothingAndSaysSo) {
   EXPECT_EQ(t["statusLines"].size(), 5u);
   EXPECT_FALSE(t["needsConsent"].get<bool>());
   EXPECT_TRUE(collector_->requests().empty());
+}
+
+// Text-coloured pixels in columns x0..x1 of the feedback field's rows, in a 1280 x 720 frame:
+// the field spans x 404..876 and y 351..391, its text kept 10 px in from either side.
+bool fieldRowsHaveText(const korv::Image& frame, int x0, int x1) {
+  for (int y = 352; y < 391; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const uint32_t p = frame.at(x, y);
+      if (((p >> 16) & 0xFF) >= 100 && ((p >> 8) & 0xFF) >= 200 && (p & 0xFF) >= 200) return true;
+    }
+  return false;
+}
+
+// A line longer than the field scrolls inside it: nothing is drawn past the field, and the end
+// of the line with the caret stays in view. A short line starts at the field's left.
+TEST_F(TelemetryRun, FeedbackTextStaysInsideItsField) {
+  const auto dir = korv::test::freshTempDir("prompt-field");
+  const std::string shortPng = (dir / "short.png").string(), longPng = (dir / "long.png").string();
+  const std::string tail = std::string(60, 'W') + std::string(50, ' ') + ".";
+  ProgramRun r = run("store set korvanite.telemetry.consentAck 1\n" + korv::test::kStartRun +
+                     "key press KeyP\ntext Ace\nframes 1\nscreenshot " + shortPng + "\ntext " +
+                     tail + "\nframes 1\nscreenshot " + longPng + "\ndump\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0]["prompt"]["text"], "Ace" + tail);
+  struct Case {
+    const char* what;
+    const std::string& png;
+    int x0, x1;
+    bool text;
+  } cases[] = {
+      {"a short line from the left", shortPng, 414, 430, true},
+      {"nothing right of the field", shortPng, 877, 1279, false},
+      {"nothing left of the long line's field", longPng, 0, 403, false},
+      {"nothing right of the long line's field", longPng, 877, 1279, false},
+      {"the spaces before the line's end", longPng, 680, 840, false},
+      {"the full stop and the caret", longPng, 850, 866, true},
+  };
+  for (const Case& c : cases) {
+    auto frame = korv::readPng(c.png);
+    ASSERT_TRUE(frame) << c.png;
+    ASSERT_EQ(frame->width, 1280);
+    EXPECT_EQ(fieldRowsHaveText(*frame, c.x0, c.x1), c.text) << c.what;
+  }
 }
 
 TEST(TelemetryOptions, OnlyAnHttpsEndpointIsAccepted) {

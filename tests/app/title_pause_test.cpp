@@ -100,3 +100,53 @@ TEST(TitleAndPause, VolumeFromHalfAndTheLockedTitleWithPanelsAndMute) {
   EXPECT_EQ(closed["boot"]["title"]["y"], 360 - 118);
   EXPECT_FALSE(closed["audio"]["muted"].get<bool>());
 }
+
+// A key press acts in the frame it happens in or not at all: pressed where nothing reads it
+// (on the title menu, inside a panel, during a slide, in the console), it never acts later on
+// another screen. The pause menu reads the presses of the frame that opens it, as the pad's.
+TEST(TitleAndPause, APressActsInItsOwnFrameOnly) {
+  const std::string openOptions = "key press ArrowLeft\nframes 1\nkey press Enter\nframes 30\n";
+  const std::string openRead = "key press ArrowRight\nframes 1\nkey press Enter\nframes 30\n";
+  const std::string run = korv::test::kStartRun + "frames 30\n";
+  struct Case {
+    const char* name;
+    std::string script;  // after the title is up
+    const char* pointer;
+    json want;
+  } cases[] = {
+      {"Esc on the menu, OPTIONS much later", "key press Escape\nframes 100\n" + openOptions,
+       "/boot/panel", "options"},
+      {"Esc on the menu, READ later", "key press Escape\nframes 10\n" + openRead, "/boot/panel",
+       "read"},
+      {"F inside a panel", openOptions + "key press KeyF\nframes 1\nkey press Escape\nframes 40\n",
+       "/view/fullscreen", false},
+      {"Enter during the close slide",
+       openOptions + "key press Escape\nframes 2\nkey press Enter\nframes 40\n", "/boot/panel",
+       nullptr},
+      {"W during the close slide",
+       openRead + "key press Escape\nframes 2\nkey press KeyW\nframes 40\n", "/boot/focus", "read"},
+      {"a keypad Enter left in the console",
+       "key press Backquote\nkey press NumpadEnter\nkey press Backquote\nframes 3\n", "/scenes",
+       json::array({"boot"})},
+      {"a tap within one frame", "key down ArrowLeft\nkey up ArrowLeft\nframes 1\n", "/boot/focus",
+       "options"},
+      {"S during the run, then Esc",
+       run + "key press KeyS\nframes 10\nkey press Escape\nframes 1\n", "/play/pause/focus",
+       "volume"},
+      {"Esc and S in one frame", run + "key down Escape\nkey down KeyS\nframes 1\n",
+       "/play/pause/focus", "fullscreen"},
+      {"Esc and Left in one frame", run + "key down Escape\nkey down ArrowLeft\nframes 1\n",
+       "/play/pause/volumeText", "94%"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = runProgram("frames 40\n" + c.script + "dump\n",
+                              "--data-dir " + korv::test::freshTempDir("presses").string());
+    ASSERT_EQ(r.code, 0) << c.name << "\n" << r.err;
+    ASSERT_EQ(r.dumps.size(), 1u) << c.name;
+    const json& d = r.dumps[0];
+    EXPECT_EQ(d[json::json_pointer(c.pointer)], c.want) << c.name;
+    if (std::string(c.pointer).rfind("/boot/panel", 0) == 0) {
+      EXPECT_FALSE(d["boot"]["panelClosing"].get<bool>()) << c.name;
+    }
+  }
+}

@@ -18,7 +18,7 @@ using T = InputEvent::Type;
 
 // ---- keyboard ----
 
-TEST(Keyboard, JustDownIsOncePerPress) {
+TEST(Keyboard, JustDownIsOncePerPressInItsFrame) {
   InputSystem in;
   Key& w = in.keyboard.addKey("KeyW");
   EXPECT_FALSE(w.justDown());
@@ -35,13 +35,23 @@ TEST(Keyboard, JustDownIsOncePerPress) {
   EXPECT_FALSE(w.justDown());
   EXPECT_TRUE(w.isDown());
 
-  // Released, then pressed and released again before anyone asked: still one press.
+  // Released, then pressed and released again within one frame: one press.
   in.handle(InputEvent::keyUp("KeyW"));
   in.handle(InputEvent::keyDown("KeyW"));
   in.handle(InputEvent::keyUp("KeyW"));
   EXPECT_FALSE(w.isDown());
   EXPECT_TRUE(in.keyboard.justDown("KeyW"));
   EXPECT_FALSE(in.keyboard.justDown("KeyW"));
+
+  // A press and a release nobody read in their frame are gone after it; a held key stays held.
+  in.handle(InputEvent::keyDown("Escape"));
+  in.handle(InputEvent::keyDown("KeyF"));
+  in.handle(InputEvent::keyUp("KeyF"));
+  in.endFrame();
+  EXPECT_FALSE(in.keyboard.justDown("Escape"));
+  EXPECT_FALSE(in.keyboard.justDown("KeyF"));
+  EXPECT_FALSE(in.keyboard.addKey("KeyF").justUp());
+  EXPECT_TRUE(in.keyboard.isDown("Escape"));
 
   // A repeat for a key we never saw go down (pressed before focus) is not a press.
   in.handle(InputEvent::keyDown("KeyA", "a", true));

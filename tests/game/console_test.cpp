@@ -204,6 +204,12 @@ struct ConsoleRun : PlayFixture {
     e.key.ctrl = ctrl;
     game.input().handle(e);
   }
+  /// A key press and the text it types.
+  void stroke(const std::string& code, const std::string& key, const std::string& text,
+              bool repeat = false) {
+    this->key(code, key, false, repeat);
+    game.input().handle(InputEvent::textInput(text));
+  }
   void closeConsole() {
     console->close();
     game.tick(16);
@@ -340,19 +346,28 @@ TEST_F(ConsoleRun, KeyTable) {
   key("Backquote", "`", false, true);
   EXPECT_FALSE(console->isOpen()) << "a repeat does not toggle";
   kb.resetAll();
-  key("Backquote", "`");
+  stroke("Backquote", "`", "`");
   ASSERT_TRUE(console->isOpen());
   EXPECT_FALSE(kb.isDown("Backquote")) << "the toggle is consumed";
+  EXPECT_EQ(console->input, "") << "and types nothing";
 
-  for (auto [code, text] :
-       {std::pair{"KeyH", "H"}, {"KeyI", "i"}, {"Space", " "}, {"Backquote", "`"}, {"Digit1", "!"}})
-    key(code, text, false, std::string(code) == "Backquote");
-  EXPECT_EQ(console->input, "Hi `!");
+  // Keystrokes as the platform gives them, the last two on a German layout: the text typed
+  // is the text event's, never the key's as well.
+  struct Stroke {
+    const char *code, *key, *text;
+    bool repeat;
+  } strokes[] = {{"KeyH", "H", "H", false},
+                 {"KeyI", "i", "i", false},
+                 {"Space", " ", " ", false},
+                 {"Backquote", "`", "`", true},
+                 {"Semicolon", "Unidentified", "ö", false},
+                 {"Digit2", "@", "\"", false}};
+  for (const Stroke& k : strokes) stroke(k.code, k.key, k.text, k.repeat);
+  EXPECT_EQ(console->input, "Hi `ö\"");
   key("Backspace", "Backspace");
-  EXPECT_EQ(console->input, "Hi `");
-  console->input += "\xC3\xA9";  // a two-byte character goes in one step
+  EXPECT_EQ(console->input, "Hi `ö");
   key("Backspace", "Backspace");
-  EXPECT_EQ(console->input, "Hi `");
+  EXPECT_EQ(console->input, "Hi `") << "a two-byte character goes in one step";
 
   struct Case {
     const char* code;
@@ -374,7 +389,7 @@ TEST_F(ConsoleRun, KeyTable) {
     EXPECT_EQ(kb.isDown(k.code), !k.consumed) << k.code;
     EXPECT_EQ(console->input, before) << k.code;
   }
-  // Typed text follows key presses; while open the game gets neither.
+  // While open the game gets no typed text.
   int texts = 0;
   game.input().text.connect([&](const KeyEventInfo&) { ++texts; });
   game.input().handle(InputEvent::textInput("x"));
@@ -382,14 +397,14 @@ TEST_F(ConsoleRun, KeyTable) {
 
   key("Escape", "Escape");
   EXPECT_FALSE(console->isOpen());
-  EXPECT_EQ(console->input, "Hi `") << "the typed line waits for the next opening";
+  EXPECT_EQ(console->input, "Hi `x") << "the typed line waits for the next opening";
   key("Escape", "Escape");
   EXPECT_TRUE(kb.isDown("Escape")) << "closed: Escape is the game's";
 }
 
 TEST_F(ConsoleRun, EnterSubmitsAndLogsThePrompt) {
   console->open();
-  for (const char* ch : {"h", "e", "l", "p"}) key(std::string("Key") + char(ch[0] - 32), ch);
+  for (const char* ch : {"h", "e", "l", "p"}) stroke(std::string("Key") + char(ch[0] - 32), ch, ch);
   key("Enter", "Enter");
   ASSERT_GE(console->lines.size(), 3u);
   EXPECT_EQ(console->lines[0], CONSOLE_BANNER);

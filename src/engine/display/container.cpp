@@ -2,7 +2,10 @@
 #include "engine/display/container.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+
+#include "engine/render/render_queue.h"
 
 namespace korv {
 
@@ -120,7 +123,23 @@ GameObject* Container::add(GameObject* obj) {
 }
 
 void Container::render(RenderQueue& queue, const Affine& world, float parentAlpha) {
+  if (!clip_) {
+    children_.render(queue, world, parentAlpha * alpha);
+    return;
+  }
+  const ClipRect& r = *clip_;
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (Vec2 corner :
+       {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h}, Vec2{r.x + r.w, r.y + r.h}}) {
+    const Vec2 p = world.apply(corner);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  const int ix = static_cast<int>(std::lround(x0)), iy = static_cast<int>(std::lround(y0));
+  queue.setClip(ix, iy, static_cast<int>(std::lround(x1)) - ix,
+                static_cast<int>(std::lround(y1)) - iy);
   children_.render(queue, world, parentAlpha * alpha);
+  queue.clearClip();
 }
 
 }  // namespace korv

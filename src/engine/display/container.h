@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/display/game_object.h"
@@ -67,10 +68,18 @@ class Container : public GameObject {
   DisplayList& children() { return children_; }
   void markUnsorted() { children_.markUnsorted(); }
   void markDirty() { children_.markDirty(); }
+  /// Draws the children only inside this rectangle of the container's space (a text field,
+  /// say), taken as the device-pixel box around it. Clipped containers do not nest.
+  void setClip(float x, float y, float w, float h) { clip_ = {x, y, w, h}; }
+  void clearClip() { clip_.reset(); }
   void render(RenderQueue& queue, const Affine& world, float alpha) override;
 
  private:
+  struct ClipRect {
+    float x, y, w, h;
+  };
   DisplayList children_;
+  std::optional<ClipRect> clip_;
 };
 
 }  // namespace korv

@@ -33,8 +33,12 @@ class InputSystem {
 
   /// Runs the hooks, updates the state and fires the listeners, synchronously.
   void handle(const InputEvent& e);
-  /// Clears this frame's edges (pointer justDown/justUp). Call once per frame after update.
-  void endFrame() { pointer.endFrame(); }
+  /// Clears this frame's edges (key and pointer justDown/justUp). Call once per frame after
+  /// update.
+  void endFrame() {
+    keyboard.endFrame();
+    pointer.endFrame();
+  }
   /// View size in pixels, for pointerupoutside.
   void setViewSize(float w, float h) { pointer.setViewSize(w, h); }
 

@@ -24,7 +24,7 @@ void Keyboard::resetAll() {
   }
 }
 
-void Keyboard::dropPresses() {
+void Keyboard::endFrame() {
   for (auto& [code, key] : keys_) key->justDown_ = key->justUp_ = false;
 }
 

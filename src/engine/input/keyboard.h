@@ -1,4 +1,4 @@
-// Keyboard state by DOM key code: held keys, once-per-press "just down" latches and keydown
+// Keyboard state by DOM key code: held keys, "just down" edges of the current frame and keydown
 // listeners. Fed by InputSystem after the global key hooks had their say.
 #pragma once
 #include <memory>
@@ -17,14 +17,15 @@ class Key {
   explicit Key(std::string code) : code_(std::move(code)) {}
   const std::string& code() const { return code_; }
   bool isDown() const { return down_; }
-  /// True once per press: the first call after the key went down (even if it is already up
-  /// again), false after that until the next press. OS auto-repeat is not a new press.
+  /// True in the frame in which the key went down (even if it is already up again), for the
+  /// first call only, so one press acts once. A press that nothing reads is gone when the
+  /// frame ends (Keyboard::endFrame). OS auto-repeat is not a new press.
   bool justDown() {
     bool j = justDown_;
     justDown_ = false;
     return j;
   }
-  /// Same latch for the release edge.
+  /// Same edge for the release.
   bool justUp() {
     bool j = justUp_;
     justUp_ = false;
@@ -62,11 +63,10 @@ class Keyboard {
   uint64_t onKeyDown(KeyListener fn) { return keydown.connect(std::move(fn)); }
   uint64_t onKeyUp(KeyListener fn) { return keyup.connect(std::move(fn)); }
 
-  /// Every key up, every latch cleared (focus lost, scene change).
+  /// Every key up, every latch cleared (focus lost).
   void resetAll();
-  /// Forgets every press and release not yet read; held keys stay held. A screen that opens
-  /// calls it so that only presses made on it count.
-  void dropPresses();
+  /// Ends the frame: presses and releases not read in it are forgotten; held keys stay held.
+  void endFrame();
 
   /// Keys that are held or have an unread latch, sorted by code.
   std::vector<KeyState> saveState() const;

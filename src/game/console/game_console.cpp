@@ -3,6 +3,7 @@
 #include "game/console/game_console.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/utf8.h"
 #include "engine/input/input_event.h"
@@ -101,14 +102,15 @@ bool GameConsole::inField() const {
 }
 
 bool GameConsole::onGlobalKeydown(const KeyEventInfo& e) {
-  if (e.isUp()) return false;
   const bool field = inField();
-  // Typed text is taken from the key presses; the text events that follow them are kept
-  // from the game too.
-  if (e.isText()) return openState && !field;
+  if (e.isText()) return onText(e.text, field);
+  // The text of the toggling keystroke comes before any other key event.
+  dropToggleText_ = false;
+  if (e.isUp()) return false;
   if (e.code == "Backquote" && !e.repeat) {
     if (field) return false;
     toggle();
+    dropToggleText_ = true;
     return true;
   }
   if (!openState || field) return false;
@@ -130,11 +132,19 @@ bool GameConsole::onGlobalKeydown(const KeyEventInfo& e) {
     scrollOffset = std::max(0, scrollOffset - 5);
     render();
   } else if (isOneUtf8Char(e.key) && !e.ctrl && !e.meta && !e.alt) {
-    input += e.key;
-    render();
+    // A character key: what it types arrives as a text event, in the keyboard's layout.
   } else {
     return isSwallowed(e.code);
   }
+  return true;
+}
+
+bool GameConsole::onText(const std::string& text, bool field) {
+  const bool toggleText = std::exchange(dropToggleText_, false);
+  if (!openState || field) return false;
+  if (toggleText) return true;
+  input += text;
+  render();
   return true;
 }
 

@@ -68,7 +68,7 @@ class GameConsole {
   void attachScene(Scene& scene);
   void detachScene(Scene& scene);
 
-  /// The key table: true when the event is consumed (the game never sees it).
+  /// The key table, and typed text: true when the event is consumed (the game never sees it).
   bool onGlobalKeydown(const KeyEventInfo& e);
   void historyUp();
   void historyDown();
@@ -95,6 +95,8 @@ class GameConsole {
 
  private:
   bool inField() const;
+  bool onText(const std::string& text, bool field);
+  bool dropToggleText_ = false;  ///< the backquote that opened the console types nothing
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< read by the key hook
 };
 

@@ -82,8 +82,6 @@ void PlayScene::create() {
   createHud();
   createResults();
   createPause();
-  // Presses made on the previous screen do not carry into the run.
-  game().input().keyboard.dropPresses();
 
   // Any pointer or pad press resumes a suspended audio context.
   auto& input = game().input();

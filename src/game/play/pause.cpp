@@ -189,8 +189,6 @@ void PlayScene::setPaused(bool paused) {
   _menuConfirmLatch = false;
   _menuPadYLatch = 0;
   if (paused) pauseFocus = 0;
-  // Keys pressed on the other side of the switch do not act on this one.
-  game().input().keyboard.dropPresses();
   layoutPause();
   if (paused) {
     physics().pause();

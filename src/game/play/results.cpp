@@ -131,15 +131,11 @@ void PlayScene::triggerGameOver() {
   resultsScore->setText(formatScore(score));
   resultsBest->setText("BEST  " + formatScore(gameState().bestScore));
 
-  // Armed latches: an R or A still held from the fight does nothing until released, and
-  // only key presses made from now on count.
+  // Armed latches: an R or A still held from the fight does nothing until released.
   resultsFocus = 0;
   _restartLatch = true;
   _menuPadYLatch = 0;
   _menuConfirmLatch = true;
-  auto& kb = game().input().keyboard;
-  for (const char* code : {"KeyW", "KeyS", "ArrowUp", "ArrowDown", "Enter", "NumpadEnter", "KeyE"})
-    kb.justDown(code);
 
   layoutResults();
   resultsRoot->setVisible(true);

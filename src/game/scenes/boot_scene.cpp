@@ -163,8 +163,6 @@ void BootScene::wireInput() {
               one("KeyM"),
               one("KeyF"),
               one("Escape")};
-  // Presses made on the previous screen do not act on this one.
-  kb.dropPresses();
 
   // M toggles mute once per press here, with or without a panel: the menu's own input
   // leaves it alone.
