@@ -120,6 +120,7 @@ void PlayScene::triggerGameOver() {
   gameOver = true;
   if (playerBody) playerBody->setVelocity(0, 0);
   Sound.death();
+  Sound.rumble(RUMBLE.death);
   enterDeath();
   gameState().recordRun(static_cast<int>(std::min<long long>(score, INT_MAX)));
   telemetry().sendRunEnd({.score = score,
