@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
+
+#include "support/run_program.h"
 
 namespace korv {
 namespace {
@@ -66,6 +69,21 @@ TEST(FlashMeter, LuminanceAndRedLevelOfKnownColours) {
   EXPECT_NEAR(FlashMeter::redLevel(0xFF0000), 320, 1e-9);
   EXPECT_EQ(FlashMeter::redLevel(0xFF4040), 0) << "not saturated: red is under 80 % of the sum";
   EXPECT_EQ(FlashMeter::redLevel(0x000000), 0);
+}
+
+TEST(FlashMeter, TheRunnerMeasuresEveryFrameBetweenStartAndStop) {
+  const auto r =
+      test::runProgram("frames 40\nflash start\nkey press Enter\nframes 60\nflash stop\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.dumps.size(), 1u) << r.out;
+  const nlohmann::json& j = r.dumps[0];
+  EXPECT_EQ(j["frames"], 62) << "the frame at the start, then each one run";
+  EXPECT_EQ(j["breaksRule"], false);
+  EXPECT_EQ(j["general"]["transitions"], 0);
+  EXPECT_GT(j["general"]["largestShare"].get<double>(), 0) << "the title gives way to the arena";
+
+  EXPECT_EQ(test::runProgram("flash stop\n").code, 2);
+  EXPECT_EQ(test::runProgram("flash start\nflash start\n").code, 2);
 }
 
 }  // namespace
