@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
+#include "app/flash_meter.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/input/input_event.h"
 #include "engine/platform/platform.h"
@@ -80,6 +82,10 @@ class Runner {
       ctx_.audio.advance(ctx_.dtMs);
       ctx_.game.tick(ctx_.dtMs);
       meter_.add(std::chrono::steady_clock::now() - start, ctx_.dtMs);
+      if (flash_) {
+        ctx_.game.render();
+        flash_->add(ctx_.game.frame(), ctx_.game.timeMs());
+      }
     }
   }
   void inject(const InputEvent& e) { ctx_.platform.inject(e); }
@@ -88,12 +94,14 @@ class Runner {
   std::string settle(const ScriptCommand& c);
   std::string dump(const ScriptCommand& c);
   std::string stats();
+  std::string flash(const ScriptCommand& c);
 
   RunnerContext& ctx_;
   FrameMeter meter_;
   std::ostream& out_;
   std::ostream& err_;
   bool padConnected_ = false;
+  std::optional<FlashMeter> flash_;
 };
 
 std::string Runner::pad(const ScriptCommand& c) {
@@ -154,6 +162,35 @@ std::string Runner::stats() {
   return "";
 }
 
+nlohmann::json flashJson(const FlashFigures& f) {
+  return {{"transitions", f.transitions},
+          {"atMs", f.atMs},
+          {"largestShare", f.largest},
+          {"largestAtMs", f.largestAtMs}};
+}
+
+// `flash start` draws and measures every frame from now on; `flash stop` prints the figures
+// as one JSON line.
+std::string Runner::flash(const ScriptCommand& c) {
+  if (c.name == "flash start") {
+    if (flash_) return "already measuring";
+    flash_.emplace();
+    ctx_.game.render();
+    flash_->add(ctx_.game.frame(), ctx_.game.timeMs());
+    return "";
+  }
+  if (!flash_) return "not measuring";
+  const FlashReport& r = flash_->report();
+  nlohmann::json j = {{"frames", r.frames},
+                      {"general", flashJson(r.general)},
+                      {"red", flashJson(r.red)},
+                      {"breaksRule", r.breaksRule()}};
+  out_ << j.dump() << "\n";
+  out_.flush();
+  flash_.reset();
+  return "";
+}
+
 std::string Runner::run(const ScriptCommand& c) {
   const std::string& n = c.name;
   if (n == "frames") {
@@ -175,6 +212,8 @@ std::string Runner::run(const ScriptCommand& c) {
     inject(InputEvent::pointerEvent(t, num(c.args[0]), num(c.args[1])));
   } else if (n.rfind("pad ", 0) == 0) {
     return pad(c);
+  } else if (n == "focus lost") {
+    inject(InputEvent::focusLost());
   } else if (n == "resize") {
     ctx_.platform.resize(std::stoi(c.args[0]), std::stoi(c.args[1]));
   } else if (n == "fullscreen") {
@@ -207,6 +246,8 @@ std::string Runner::run(const ScriptCommand& c) {
     return dump(c);
   } else if (n == "stats") {
     return stats();
+  } else if (n.rfind("flash ", 0) == 0) {
+    return flash(c);
   } else if (n == "screenshot") {
     ctx_.game.render();
     if (!writePng(ctx_.game.frame(), c.args[0])) return "cannot write " + c.args[0];

@@ -26,7 +26,8 @@ const std::map<std::string, std::vector<Arg>>& commandTable() {
       {"console", {Arg::Text}},         {"dump", {Arg::OptWord}},
       {"screenshot", {Arg::Word}},      {"audio", {Arg::Word}},
       {"settle", {Arg::OptInt}},        {"test", {Arg::Word, Arg::Words}},
-      {"stats", {}},
+      {"stats", {}},                    {"focus lost", {}},
+      {"flash start", {}},              {"flash stop", {}},
   };
   return table;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/display/shapes.h"
+#include "engine/input/input_system.h"
 #include "engine/display/text_object.h"
 #include "engine/physics/arcade.h"
 #include "engine/scene/game.h"
@@ -134,6 +135,21 @@ nlohmann::json resultsJson(const PlayScene& play) {
           {"focus", play.resultsFocus == 0 ? "again" : "quit"}};
 }
 
+// The rumble switch and the requests the pads were sent, newest last.
+nlohmann::json rumbleJson() {
+  nlohmann::json requests = nlohmann::json::array();
+  const GamepadManager& pads = Sound.game()->input().gamepads;
+  for (const RumbleRequest& r : pads.rumbleRequests())
+    requests.push_back({{"pad", r.pad},
+                        {"low", r.low},
+                        {"high", r.high},
+                        {"ms", r.ms},
+                        {"delivered", r.delivered}});
+  return {{"enabled", Sound.rumbleEnabled()},
+          {"count", pads.rumbleCount()},
+          {"requests", requests}};
+}
+
 void addDump(HostServices& host) {
   if (!host.dump) return;
   host.dump->add([](nlohmann::json& root) {
@@ -142,6 +158,7 @@ void addDump(HostServices& host) {
     root["audio"]["masterVolume"] = Sound.getMasterVolume();
     root["audio"]["music"] = musicJson();
     root["muteLabelVisible"] = g_muteLabel && g_muteLabel->visible;
+    root["rumble"] = rumbleJson();
     PlayScene* play = activePlayScene();
     if (!play) return;
     nlohmann::json& p = root["play"];

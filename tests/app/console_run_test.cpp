@@ -63,14 +63,14 @@ TEST(ConsoleRun, RunnerTypesLinesIntoTheRealConsole) {
       "console music high\n"
       "frames 1\ndump @\n");
   ASSERT_EQ(d.run.code, 0) << d.run.err;
-  ASSERT_EQ(d.out.size(), 1u + 15 + 1 + 1 + 1 + 1 + 1);
+  ASSERT_EQ(d.out.size(), 1u + 16 + 1 + 1 + 1 + 1 + 1);
   EXPECT_EQ(d.out[0], "Korvanite 1.1.0");
   EXPECT_EQ(d.out[1], "Available commands:");
-  EXPECT_EQ(d.out[16], "cheats enabled");
-  EXPECT_EQ(d.out[17], "Weapons loaded.");
-  EXPECT_EQ(d.out[18], "unknown command: impulse");
-  EXPECT_EQ(d.out[19], "hp 2");
-  EXPECT_EQ(d.out[20], "music high");
+  EXPECT_EQ(d.out[17], "cheats enabled");
+  EXPECT_EQ(d.out[18], "Weapons loaded.");
+  EXPECT_EQ(d.out[19], "unknown command: impulse");
+  EXPECT_EQ(d.out[20], "hp 2");
+  EXPECT_EQ(d.out[21], "music high");
 
   const json& c = d.dumps[0]["console"];
   EXPECT_TRUE(c["open"].get<bool>()) << "typing opened the console";

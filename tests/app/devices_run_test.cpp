@@ -32,8 +32,8 @@ TEST(DevicesRun, PadReplugAndATinyWindowLeaveTheRunWhole) {
           "pad connect\nframes 2\n"
           "pad axis 0 1\nframes 30\ndump\n"  // flying right
           "pad disconnect\nframes 30\ndump\n"
-          "pad connect\nframes 2\n"
-          "pad axis 0 -1\nframes 30\ndump\n"  // left
+          "pad connect\nframes 2\npad button 9 1\nframes 1\npad button 9 0\n"  // Start
+          "pad axis 0 -1\nframes 30\ndump\n"                                   // left
           "resize 1 1\nframes 30\nscreenshot " +
           tiny + "\ndump\n" + "resize 1280 720\nframes 30\nscreenshot " + back + "\ndump\n",
       "--seed 3 --data-dir " + (dir / "data").string());
@@ -43,10 +43,10 @@ TEST(DevicesRun, PadReplugAndATinyWindowLeaveTheRunWhole) {
   auto x = [&](int i) { return play(i)["player"]["x"].get<double>(); };
 
   EXPECT_GT(play(0)["player"]["vx"].get<double>(), 0);
-  // Unplugged with the stick held right: the ship stops instead of flying on.
-  EXPECT_EQ(play(1)["player"]["vx"], 0.0);
+  // Unplugged with the stick held right: the run pauses and the ship stands.
+  EXPECT_TRUE(play(1)["isPaused"].get<bool>());
   EXPECT_NEAR(x(1), x(0), 5.0);
-  // Plugged in again, the pad steers as before.
+  // Plugged in again and unpaused with Start, the pad steers as before.
   EXPECT_LT(play(2)["player"]["vx"].get<double>(), 0);
   EXPECT_LT(x(2), x(1) - 50);
 

@@ -249,6 +249,61 @@ TEST(Gamepads, SlotsFillFirstFreeAndAreReusedAfterUnplug) {
                                                  "-first@0", "+third@0", "+fourth@2", "+fifth@3"}));
 }
 
+TEST(Gamepads, OnlyThePadInPlayLeavingOrFocusLossIsAFrameEdge) {
+  struct Case {
+    const char* name;
+    std::vector<InputEvent> events;
+    bool padLost, focusLost;
+  };
+  const Case cases[] = {
+      {"the first pad leaves", {InputEvent::padDisconnected(10)}, true, false},
+      {"a second pad leaves", {InputEvent::padDisconnected(11)}, false, false},
+      {"the first leaves after the second",
+       {InputEvent::padDisconnected(11), InputEvent::padDisconnected(10)},
+       true,
+       false},
+      {"an unknown pad leaves", {InputEvent::padDisconnected(99)}, false, false},
+      {"focus lost", {InputEvent::focusLost()}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputSystem in;
+    in.handle(InputEvent::padConnected(10, "first"));
+    in.handle(InputEvent::padConnected(11, "second"));
+    for (const InputEvent& e : c.events) in.handle(e);
+    EXPECT_EQ(in.gamepads.firstPadLost(), c.padLost);
+    EXPECT_EQ(in.focusLost(), c.focusLost);
+    in.endFrame();
+    EXPECT_FALSE(in.gamepads.firstPadLost());
+    EXPECT_FALSE(in.focusLost());
+  }
+}
+
+TEST(Gamepads, RumbleGoesToTheSenderAndIsLogged) {
+  InputSystem in;
+  std::vector<int> sent;
+  in.gamepads.rumbleSender = [&sent](int id, float, float, int) {
+    sent.push_back(id);
+    return id == 10;
+  };
+  in.handle(InputEvent::padConnected(10, "first"));
+  in.handle(InputEvent::padConnected(11, "second"));
+  EXPECT_TRUE(in.gamepads.rumble(*in.gamepads.pad(1), 2.f, -1.f, 100));
+  EXPECT_FALSE(in.gamepads.rumble(*in.gamepads.pad(2), 0.5f, 0.5f, 100));
+  EXPECT_FALSE(in.gamepads.rumble(*in.gamepads.pad(2), 0.5f, 0.5f, 0)) << "no length: nothing";
+  EXPECT_EQ(sent, (std::vector<int>{10, 11}));
+  const auto& log = in.gamepads.rumbleRequests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].low, 1.f) << "strengths are clamped to 0..1";
+  EXPECT_EQ(log[0].high, 0.f);
+  EXPECT_TRUE(log[0].delivered);
+  EXPECT_EQ(log[1].pad, 1);
+  EXPECT_FALSE(log[1].delivered);
+  for (int i = 0; i < 40; ++i) in.gamepads.rumble(*in.gamepads.pad(1), 1, 1, 10);
+  EXPECT_EQ(in.gamepads.rumbleRequests().size(), GamepadManager::kRumbleLog);
+  EXPECT_EQ(in.gamepads.rumbleCount(), 42u);
+}
+
 TEST(Gamepads, TriggersAreAnalogAndDownFiresOnThePressEdge) {
   InputSystem in;
   PadLog log;

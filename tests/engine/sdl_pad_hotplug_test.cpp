@@ -14,14 +14,27 @@
 namespace korv {
 namespace {
 
+/// The last rumble a virtual pad was asked for.
+struct Felt {
+  Uint16 low = 0, high = 0;
+  int calls = 0;
+};
+Felt g_felt;
+
 /// Attaches a virtual dual-stick game controller; returns its device index.
-int plugIn() {
+int plugIn(Uint16 vendor = 0, Uint16 product = 0) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.vendor_id = vendor;
+  desc.product_id = product;
   desc.name = "Test Pad";
+  desc.Rumble = [](void*, Uint16 low, Uint16 high) {
+    g_felt = {low, high, g_felt.calls + 1};
+    return 0;
+  };
   return SDL_JoystickAttachVirtualEx(&desc);
 }
 
@@ -82,6 +95,47 @@ TEST(SdlPadHotplug, UnpluggedAndPluggedInAgainThePadWorks) {
     EXPECT_EQ(input.gamepads.pad(1), nullptr);
   }
   platform.reset();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
+}
+
+// Steam lists the physical pads it also offers as its own virtual pad; those are left alone,
+// as a game controller or as a raw joystick, so one pad is not played twice.
+TEST(SdlPadHotplug, PadsOnSdlsIgnoreListAreLeftAloneAndTheOthersRumble) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  setenv("SDL_GAMECONTROLLER_IGNORE_DEVICES", "0x28de/0x1102, 0x045e/0x028e", 1);
+  std::string error;
+  auto platform = createSdlPlatform({}, error);
+  ASSERT_NE(platform, nullptr) << error;
+  InputSystem input;
+
+  struct Case {
+    Uint16 vendor, product;
+    bool used;
+  };
+  const Case cases[] = {{0x045e, 0x028e, false}, {0x28de, 0x1102, false}, {0x045e, 0x02ea, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product);
+    const int index = plugIn(c.vendor, c.product);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    auto events = pump(*platform, input);
+    EXPECT_EQ(countOf(events, InputEvent::Type::PadConnected), c.used ? 1 : 0);
+    EXPECT_EQ(input.gamepads.total(), c.used ? 1 : 0);
+    if (Gamepad* pad = input.gamepads.pad(1)) {
+      g_felt = {};
+      EXPECT_TRUE(platform->rumble(pad->instanceId, 0.5f, 1.f, 100));
+      SDL_JoystickUpdate();
+      EXPECT_EQ(g_felt.calls, 1);
+      EXPECT_EQ(g_felt.low, 0x7FFF);
+      EXPECT_EQ(g_felt.high, 0xFFFF);
+      EXPECT_FALSE(platform->rumble(pad->instanceId + 100, 1, 1, 100)) << "no such pad";
+    }
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    pump(*platform, input);
+  }
+  platform.reset();
+  unsetenv("SDL_GAMECONTROLLER_IGNORE_DEVICES");
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS");
 }

@@ -104,17 +104,18 @@ TEST(ConsoleCommands, RepliesWithoutARun) {
 TEST(ConsoleCommands, HelpListsSortedWithCheatsOnlyWhenEnabled) {
   Commands c;
   Lines off = c.run("help");
-  ASSERT_EQ(off.size(), 1u + 14);
+  ASSERT_EQ(off.size(), 1u + 15);
   EXPECT_EQ(off[0], "Available commands:");
   EXPECT_EQ(off[1], "  clear \u2014 Clear console output");
   EXPECT_EQ(off[2], "  clear_storage \u2014 Clear the stored settings");
   EXPECT_EQ(c.run("HELP"), off);
   EXPECT_THAT(off, ::testing::Contains("  sv_cheats 0|1 \u2014 Enable cheat commands"));
+  EXPECT_THAT(off, ::testing::Contains("  rumble 0|1 \u2014 Gamepad rumble on or off"));
   EXPECT_THAT(off, ::testing::Not(::testing::Contains(::testing::HasSubstr("  help"))));
 
   c.run("sv_cheats 1");
   Lines on = c.run("help");
-  ASSERT_EQ(on.size(), 1u + 24);
+  ASSERT_EQ(on.size(), 1u + 25);
   EXPECT_THAT(on, ::testing::Contains("  impulse 101 \u2014 All weapon cores for the run"));
   EXPECT_THAT(on, ::testing::Contains("  hp <n> \u2014 Set player HP"));
   Lines names;

@@ -32,6 +32,16 @@ Gamepad* GamepadManager::byInstance(int instanceId) {
   return nullptr;
 }
 
+bool GamepadManager::rumble(const Gamepad& pad, float low, float high, int ms) {
+  if (!pad.connected || ms <= 0) return false;
+  RumbleRequest r{pad.index, std::clamp(low, 0.f, 1.f), std::clamp(high, 0.f, 1.f), ms, false};
+  r.delivered = rumbleSender && rumbleSender(pad.instanceId, r.low, r.high, r.ms);
+  rumbleLog_.push_back(r);
+  if (rumbleLog_.size() > kRumbleLog) rumbleLog_.pop_front();
+  ++rumbleCount_;
+  return r.delivered;
+}
+
 void GamepadManager::handle(const InputEvent& e) {
   using T = InputEvent::Type;
   switch (e.type) {
@@ -53,6 +63,9 @@ void GamepadManager::handle(const InputEvent& e) {
     case T::PadDisconnected: {
       Gamepad* p = byInstance(e.padId);
       if (!p) return;
+      if (std::none_of(slots_.begin(), slots_.begin() + p->index,
+                       [](auto& q) { return q.connected; }))
+        firstPadLost_ = true;
       p->connected = false;
       std::fill(p->buttons.begin(), p->buttons.end(), GamepadButton{});
       std::fill(p->axes.begin(), p->axes.end(), 0.f);

@@ -2,6 +2,8 @@
 // two sticks, -1..1, y down) and the manager that puts connected pads into slots 1 to 4.
 #pragma once
 #include <array>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +53,18 @@ class Gamepad {
   float R2() const { return value(PadButtons::RT); }  ///< 0..1
 };
 
+/// One rumble asked of a pad: motor strengths 0..1 and how long, ms.
+struct RumbleRequest {
+  int pad = 0;  ///< slot index
+  float low = 0, high = 0;
+  int ms = 0;
+  bool delivered = false;  ///< the device took it
+};
+
 class GamepadManager {
  public:
+  /// Requests kept for inspection, newest last.
+  static constexpr size_t kRumbleLog = 32;
   static constexpr int kSlots = 4;
   using ButtonListener = Signal<Gamepad&, int, float>::Fn;
   using PadListener = Signal<Gamepad&>::Fn;
@@ -84,12 +96,27 @@ class GamepadManager {
 
   /// Applies a Pad* event; other events are ignored. Events of unknown pads are dropped.
   void handle(const InputEvent& e);
+  /// The first connected pad (the one a single player plays with) left since the last
+  /// clearEdges().
+  bool firstPadLost() const { return firstPadLost_; }
+  void clearEdges() { firstPadLost_ = false; }
+
+  /// Sends a rumble to the device behind a pad (the platform's); set by the game's owner.
+  std::function<bool(int instanceId, float low, float high, int ms)> rumbleSender;
+  /// Rumbles a connected pad; the request is logged whether or not the device can.
+  bool rumble(const Gamepad& pad, float low, float high, int ms);
+  const std::deque<RumbleRequest>& rumbleRequests() const { return rumbleLog_; }
+  /// Every request so far, including those the log no longer holds.
+  uint64_t rumbleCount() const { return rumbleCount_; }
 
  private:
   Gamepad* byInstance(int instanceId);
 
   // Slot objects never move, so a Gamepad* stays valid; a disconnected pad reads as idle.
   std::array<Gamepad, kSlots> slots_;
+  bool firstPadLost_ = false;
+  std::deque<RumbleRequest> rumbleLog_;
+  uint64_t rumbleCount_ = 0;
 };
 
 }  // namespace korv

@@ -37,6 +37,7 @@ void InputSystem::handle(const InputEvent& e) {
       pointer.up(e.pointer, e.outside);
       return;
     case T::FocusLost:
+      focusLost_ = true;
       keyboard.resetAll();
       pointer.cancel();
       return;

@@ -33,12 +33,16 @@ class InputSystem {
 
   /// Runs the hooks, updates the state and fires the listeners, synchronously.
   void handle(const InputEvent& e);
-  /// Clears this frame's edges (key and pointer justDown/justUp). Call once per frame after
-  /// update.
+  /// Clears this frame's edges (key and pointer justDown/justUp, focus and pad losses). Call
+  /// once per frame after update.
   void endFrame() {
     keyboard.endFrame();
     pointer.endFrame();
+    gamepads.clearEdges();
+    focusLost_ = false;
   }
+  /// The window lost focus since the last endFrame().
+  bool focusLost() const { return focusLost_; }
   /// View size in pixels, for pointerupoutside.
   void setViewSize(float w, float h) { pointer.setViewSize(w, h); }
 
@@ -48,6 +52,7 @@ class InputSystem {
     std::shared_ptr<KeyHook> fn;
   };
   std::vector<Hook> keyHooks_;
+  bool focusLost_ = false;
   int lastHookId_ = 0;
 };
 

@@ -16,6 +16,10 @@ bool Keyboard::isDown(const std::string& code) const {
   return it != keys_.end() && it->second->down_;
 }
 
+bool Keyboard::anyDown() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](auto& k) { return k.second->isDown(); });
+}
+
 void Keyboard::resetAll() {
   for (auto& [code, key] : keys_) {
     key->down_ = false;

@@ -57,6 +57,8 @@ class Keyboard {
   /// The key for a code ("KeyW", "Space", ...); the same object for the same code.
   Key& addKey(const std::string& code);
   bool isDown(const std::string& code) const;
+  /// Any key held.
+  bool anyDown() const;
   /// See Key::justDown(); consumes the latch of that code's key.
   bool justDown(const std::string& code) { return addKey(code).justDown(); }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 
 #include "engine/input/input_system.h"
@@ -217,7 +218,13 @@ float stickValue(int raw) {
   return raw < 0 ? std::max(-1.f, raw / 32768.f) : std::min(1.f, raw / 32767.f);
 }
 
+bool ignoredDevice(int deviceIndex) {
+  return sdlPadIgnored(SDL_JoystickGetDeviceVendor(deviceIndex),
+                       SDL_JoystickGetDeviceProduct(deviceIndex));
+}
+
 void addControllerPad(int deviceIndex, std::vector<InputEvent>& out) {
+  if (ignoredDevice(deviceIndex)) return;
   SDL_GameController* gc = SDL_GameControllerOpen(deviceIndex);
   if (!gc) return;
   SDL_Joystick* js = SDL_GameControllerGetJoystick(gc);
@@ -251,6 +258,7 @@ void addControllerPad(int deviceIndex, std::vector<InputEvent>& out) {
 
 void addRawJoystick(int deviceIndex, std::vector<InputEvent>& out) {
   if (SDL_IsGameController(deviceIndex)) return;  // its controller event handles it
+  if (ignoredDevice(deviceIndex)) return;
   SDL_Joystick* js = SDL_JoystickOpen(deviceIndex);
   if (!js) return;
   SDL_JoystickID id = SDL_JoystickInstanceID(js);
@@ -475,6 +483,43 @@ void translatePadEvent(const SDL_Event& ev, std::vector<InputEvent>& out) {
   }
 }
 }  // namespace
+
+namespace {
+
+// "0xVVVV/0xPPPP" pairs separated by commas; true when one matches.
+bool listedDevice(const char* list, int vendor, int product) {
+  if (!list) return false;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    std::string pair(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    unsigned v = 0, p = 0;
+    if (std::sscanf(pair.c_str(), " 0x%x/0x%x", &v, &p) == 2 && int(v) == vendor &&
+        int(p) == product)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool sdlPadIgnored(int vendor, int product) {
+  if (const char* except = SDL_GetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT);
+      except && *except)
+    return !listedDevice(except, vendor, product);
+  return listedDevice(SDL_GetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES), vendor, product);
+}
+
+bool rumbleSdlPad(int instanceId, float low, float high, int ms) {
+  auto it = state().pads.find(instanceId);
+  if (it == state().pads.end()) return false;
+  auto motor = [](float v) { return Uint16(std::clamp(v, 0.f, 1.f) * 0xFFFF); };
+  const Uint32 duration = Uint32(std::max(0, ms));
+  if (it->second.controller)
+    return SDL_GameControllerRumble(it->second.controller, motor(low), motor(high), duration) == 0;
+  return SDL_JoystickRumble(it->second.joystick, motor(low), motor(high), duration) == 0;
+}
 
 void setSdlPointerScale(float sx, float sy) {
   state().scaleX = sx;

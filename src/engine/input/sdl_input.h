@@ -35,6 +35,13 @@ int translateSdlEvent(const void* sdlEvent, std::vector<InputEvent>& out);
 /// translateSdlEvent, then input.handle() for each event.
 void feedSdlEvent(InputSystem& input, const void* sdlEvent);
 
+/// Runs an open pad's rumble motors (0..1 each) for `ms`; false when it has none.
+bool rumbleSdlPad(int instanceId, float low, float high, int ms);
+/// SDL's lists of pads to leave alone (SDL_GAMECONTROLLER_IGNORE_DEVICES and its _EXCEPT
+/// form, hints or environment variables of "0xVVVV/0xPPPP" pairs): Steam names the physical
+/// pads it also offers as a virtual one, so each pad is used once.
+bool sdlPadIgnored(int vendor, int product);
+
 /// View pixels per window coordinate for mouse positions (default 1, 1).
 void setSdlPointerScale(float sx, float sy);
 

@@ -57,6 +57,9 @@ class Platform {
   virtual void resize(int w, int h) {}
   /// Headless only: queues an event for the next poll, as if the user made it.
   virtual void inject(const InputEvent& e) {}
+  /// Runs the pad's rumble motors (low and high frequency, 0..1) for `ms`; false when the
+  /// pad has none or is gone.
+  virtual bool rumble(int padId, float low, float high, int ms) { return false; }
 };
 
 /// Opens the window; on failure returns nullptr and sets `error`.

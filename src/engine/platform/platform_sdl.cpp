@@ -120,7 +120,9 @@ class SdlPlatform : public Platform {
           readSize();
           events.resized = true;
         }
-        if (we == SDL_WINDOWEVENT_FOCUS_LOST) events.focusLost = true;
+        // Minimising counts as leaving, whether or not the window manager also says so.
+        if (we == SDL_WINDOWEVENT_FOCUS_LOST || we == SDL_WINDOWEVENT_MINIMIZED)
+          events.focusLost = true;
       }
       if (ev.type == SDL_AUDIODEVICEADDED || ev.type == SDL_AUDIODEVICEREMOVED)
         events.audioDeviceChanged = true;
@@ -197,6 +199,9 @@ class SdlPlatform : public Platform {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
   }
   void idle(double ms) override { SDL_Delay(static_cast<Uint32>(ms)); }
+  bool rumble(int padId, float low, float high, int ms) override {
+    return rumbleSdlPad(padId, low, high, ms);
+  }
   double nowMs() const override {
     return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
            static_cast<double>(SDL_GetPerformanceFrequency());

@@ -59,6 +59,9 @@ class PlatformRelay : public Platform {
   double nowMs() const override { return inner_.nowMs(); }
   void resize(int w, int h) override { inner_.resize(w, h); }
   void inject(const InputEvent& e) override { inner_.inject(e); }
+  bool rumble(int padId, float low, float high, int ms) override {
+    return inner_.rumble(padId, low, high, ms);
+  }
 
  protected:
   Platform& inner_;

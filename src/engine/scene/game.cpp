@@ -29,6 +29,9 @@ Game::Game(const GameConfig& config, Platform& platform, AudioEngine& audio, Fon
   scale_ = std::make_unique<ScaleManager>(platform);
   textures_ = std::make_unique<TextureManager>();
   input_ = std::make_unique<InputSystem>();
+  input_->gamepads.rumbleSender = [this](int id, float low, float high, int ms) {
+    return platform_.rumble(id, low, high, ms);
+  };
   scenes_ = std::make_unique<SceneManager>(*this);
   queue_ = std::make_unique<RenderQueue>();
   scale_->resizeSignal.connect([this](int w, int h) {

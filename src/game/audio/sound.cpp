@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/input/input_system.h"
 #include "engine/scene/game.h"
 #include "engine/scene/loader.h"
+#include "game/utils/input.h"
 #include "host/store/key_value_store.h"
 
 namespace korv {
@@ -129,6 +131,23 @@ float SoundFacade::setMasterVolume(double value) {
 }
 
 float SoundFacade::setMasterVolume(std::string_view text) { return setMasterVolume(clampVolume(text)); }
+
+bool SoundFacade::rumbleEnabled() const {
+  if (!store_) return rumbleWithoutStore_;
+  auto text = store_->get(kRumbleKey);
+  return !text || *text != "0";
+}
+
+void SoundFacade::setRumbleEnabled(bool on) {
+  rumbleWithoutStore_ = on;
+  if (store_) store_->set(kRumbleKey, on ? "1" : "0");
+}
+
+void SoundFacade::rumble(const RumbleEffect& effect) {
+  if (!game_ || muted_ || !rumbleEnabled()) return;
+  GamepadManager& pads = game_->input().gamepads;
+  if (Gamepad* pad = firstGamepad(pads)) pads.rumble(*pad, effect.low, effect.high, effect.ms);
+}
 
 void SoundFacade::applyMute() {
   if (game_) game_->sound().setMute(muted_);

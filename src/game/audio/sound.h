@@ -33,6 +33,23 @@ inline constexpr SfxVolumes SFX_VOLUMES{};
 
 inline constexpr const char* kMasterVolumeKey = "surge.masterVolume";
 
+/// A pad rumble: low- and high-frequency motor strengths (0..1) and its length.
+struct RumbleEffect {
+  float low = 0, high = 0;
+  int ms = 0;
+};
+/// The rumble of each event, felt like the sounds above are heard.
+struct RumbleStrengths {
+  RumbleEffect hurt{0.55f, 0.8f, 120};  ///< as long as the camera's shake
+  RumbleEffect death{0.9f, 0.55f, 650};
+  RumbleEffect shield{0.15f, 0.3f, 90};
+  RumbleEffect wall{0.1f, 0.25f, 60};
+};
+inline constexpr RumbleStrengths RUMBLE{};
+
+/// "0" turns rumble off; missing or anything else leaves it on.
+inline constexpr const char* kRumbleKey = "korvanite.rumble";
+
 /// Finite numbers clamp to 0..1; anything else (text that is no number, NaN, inf) gives 1.
 float clampVolume(std::string_view text);
 float clampVolume(double value);
@@ -62,6 +79,11 @@ class SoundFacade {
   float getMasterVolume() const { return masterVolume_; }
   float setMasterVolume(double value);
   float setMasterVolume(std::string_view text);
+  /// Rumbles the pad in play, unless muted or switched off.
+  void rumble(const RumbleEffect& effect);
+  bool rumbleEnabled() const;
+  /// Stores the switch.
+  void setRumbleEnabled(bool on);
 
   // Module state (shared with the music director).
   Game* game() const { return game_; }
@@ -76,6 +98,7 @@ class SoundFacade {
   KeyValueStore* store_ = nullptr;
   bool muted_ = false;
   float masterVolume_ = 1;
+  bool rumbleWithoutStore_ = true;  // the switch when there is no store
   std::shared_ptr<SoundInstance> shieldCharge_;
 };
 

@@ -86,6 +86,14 @@ CommandReply telemetryCommand(const CommandArgs& args) {
   return {"usage: telemetry [0|1|name <callsign>]"};
 }
 
+CommandReply rumbleCommand(const CommandArgs& args) {
+  if (args.empty()) return {Sound.rumbleEnabled() ? "rumble 1" : "rumble 0"};
+  const std::string v = asciiLower(args[0]);
+  if (v != "0" && v != "1") return {"usage: rumble 0|1"};
+  Sound.setRumbleEnabled(v == "1");
+  return {v == "1" ? "rumble on" : "rumble off"};
+}
+
 void addRunCommands(CommandTable& t) {
   t.add({"restart", "Restart the current run", "", [](const CommandArgs&, ConsoleContext& ctx) {
            PlayScene* play = ctx.getPlayScene();
@@ -143,6 +151,8 @@ std::unique_ptr<CommandTable> createCommandRegistry() {
            Sound.setMuted(false);
            return CommandReply{"unmuted"};
          }});
+  t.add({"rumble", "Gamepad rumble on or off", "0|1",
+         [](const CommandArgs& args, ConsoleContext&) { return rumbleCommand(args); }});
   t.add({"sv_cheats", "Enable cheat commands", "0|1", svCheats});
   addCheatCommands(t);
   addRunCommands(t);

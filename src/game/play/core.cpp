@@ -156,6 +156,7 @@ bool PlayScene::consoleGate() {
 }
 
 void PlayScene::update(double, double delta) {
+  pauseWhenAway();
   if (consoleGate()) {
     refreshHud();
     return;

@@ -216,6 +216,12 @@ void PlayScene::updatePauseInput(double deltaMs) {
   updatePauseActivateInput();
 }
 
+void PlayScene::pauseWhenAway() {
+  InputSystem& input = game().input();
+  const bool padLost = input.gamepads.firstPadLost() && !input.keyboard.anyDown();
+  if ((input.focusLost() || padLost) && !gameOver) setPaused(true);
+}
+
 void PlayScene::updatePauseNavInput() {
   const MenuSteps steps = readMenuSteps();
   if (steps.up) setPauseFocus(pauseFocus - 1);

@@ -120,6 +120,7 @@ void PlayScene::damagePlayer() {
   redrawArenaBg();  // warning colours at 2 and 1 hit points
   camera().shake(120, 0.01f);
   Sound.hurt();
+  Sound.rumble(RUMBLE.hurt);
   if (playerHp <= 0) triggerGameOver();
 }
 

@@ -119,6 +119,7 @@ void PlayScene::triggerGameOver() {
   gameOver = true;
   if (playerBody) playerBody->setVelocity(0, 0);
   Sound.death();
+  Sound.rumble(RUMBLE.death);
   enterDeath();
   gameState().recordRun(score);
   telemetry().sendRunEnd({.score = score,

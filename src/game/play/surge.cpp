@@ -128,6 +128,7 @@ void PlayScene::activateShield() {
   Sound.startShieldBgm();
   Sound.surge();
   Sound.heal();
+  Sound.rumble(RUMBLE.shield);
   const Vec2 ship = shipPosition();
   spawnBurst(ship.x, ship.y, 0xFFFFFF);
   killEnemiesInShield();

@@ -143,6 +143,7 @@ void PlayScene::tryPlaceWall() {
   resolvePlayerAgainstWalls();
   spawnBurst(player->x, player->y, WALL.stroke);
   Sound.repair();
+  Sound.rumble(RUMBLE.wall);
 }
 
 void PlayScene::redrawWalls() {

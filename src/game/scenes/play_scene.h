@@ -329,6 +329,9 @@ class PlayScene : public Scene {
   /// Esc and the Start button toggle; while paused, the menu's input. `deltaMs` drives the
   /// volume slide.
   void updatePauseInput(double deltaMs = 16);
+  /// Opens the menu when the player left: the window lost focus, or the pad in play went
+  /// away with no key held.
+  void pauseWhenAway();
   /// Focus index wrapped into 0..2 (0 volume, 1 fullscreen, 2 quit).
   void setPauseFocus(int index);
   void syncPauseFocusUi();
