@@ -13,6 +13,7 @@
 
 #include "app/program.h"
 #include "app/sim_report.h"
+#include "engine/core/utf8_path.h"
 #include "engine/platform/platform.h"
 #include "game/bots/bot_run.h"
 #include "game/bots/bots.h"
@@ -108,7 +109,7 @@ std::vector<RunResult> gather(const Options& o) {
 
 bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
   std::error_code ec;
-  const fs::path dir = o.outDir;
+  const fs::path dir = pathFromUtf8(o.outDir);
   fs::create_directories(dir, ec);
   std::ofstream csv(dir / "runs.csv", std::ios::binary);
   csv << csvHeader() << "\n";
@@ -120,11 +121,11 @@ bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
   const bool plotted = writeSurvivalPlot(runs, fonts, dir / "survival.png");
   csv.close();
   if (!csv || !plotted || !fs::exists(dir / "summary.txt")) {
-    std::cerr << "korvanite: cannot write the reports in " << dir.string() << "\n";
+    std::cerr << "korvanite: cannot write the reports in " << utf8FromPath(dir) << "\n";
     return false;
   }
-  std::cout << summary << "wrote " << (dir / "runs.csv").string() << ", "
-            << (dir / "summary.txt").string() << " and " << (dir / "survival.png").string()
+  std::cout << summary << "wrote " << utf8FromPath(dir / "runs.csv") << ", "
+            << utf8FromPath(dir / "summary.txt") << " and " << utf8FromPath(dir / "survival.png")
             << "\n";
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/core/utf8_path.h"
 #include "engine/replay/replay.h"
 
 namespace korv {
@@ -422,7 +423,7 @@ std::optional<Replay> decodeReplay(const std::string& bytes, std::string& error)
 }
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::ifstream f(pathFromUtf8(path), std::ios::binary | std::ios::ate);
   if (!f) {
     error = "cannot read " + path;
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/core/utf8_path.h"
 #include "host/update/launcher.h"
 
 namespace korv {
@@ -29,15 +30,6 @@ bool isDeviceName(const std::string& component) {
   if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return true;
   return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
          stem[3] >= '1' && stem[3] <= '9';
-}
-
-fs::path fromUtf8(const std::string& s) {
-  return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string toUtf8(const fs::path& p) {
-  auto u = p.u8string();
-  return std::string(u.begin(), u.end());
 }
 
 /// .exe or .msi by name, for an entry of a ZIP.
@@ -101,14 +93,14 @@ std::optional<ZipPlan> planZip(zip_t* zip, const ZipLimits& limits, std::string&
     plan.entries.push_back({i, *path, name.back() == '/' || name.back() == '\\'});
   }
   auto installer = std::find_if(plan.entries.begin(), plan.entries.end(), [](const auto& e) {
-    return !e.isDir && kindByName(toUtf8(e.path.filename()));
+    return !e.isDir && kindByName(utf8FromPath(e.path.filename()));
   });
   if (installer == plan.entries.end()) {
     error = "the update archive holds no .exe or .msi installer";
     return std::nullopt;
   }
   plan.installer = static_cast<std::size_t>(installer - plan.entries.begin());
-  plan.kind = *kindByName(toUtf8(installer->path.filename()));
+  plan.kind = *kindByName(utf8FromPath(installer->path.filename()));
   return plan;
 }
 
@@ -149,7 +141,7 @@ std::optional<InstallerFile> unpackZip(std::string_view bytes, const fs::path& t
   if (dir.empty()) return std::nullopt;
   for (const ZipPlanEntry& e : plan->entries) {
     if (!unpackEntry(zip.get(), e, dir)) {
-      error = "the update archive could not be unpacked: " + toUtf8(e.path);
+      error = "the update archive could not be unpacked: " + utf8FromPath(e.path);
       std::error_code ec;
       fs::remove_all(dir, ec);
       return std::nullopt;
@@ -193,7 +185,9 @@ std::optional<fs::path> safeEntryPath(const std::string& name) {
     start = i + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || isDeviceName(part)) return std::nullopt;
-    out /= fromUtf8(part);
+    const fs::path step = pathFromUtf8(part);  // empty: not UTF-8
+    if (step.empty()) return std::nullopt;
+    out /= step;
   }
   if (out.empty()) return std::nullopt;
   return out;
@@ -214,7 +208,7 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::pa
   const fs::path path =
       dir / (kind == InstallerKind::Msi ? "Korvanite.msi" : "Korvanite-setup.exe");
   if (!writeFile(path, bytes)) {
-    error = "the installer could not be written to " + toUtf8(path);
+    error = "the installer could not be written to " + utf8FromPath(path);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return std::nullopt;
@@ -225,7 +219,7 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::pa
 std::vector<std::string> installCommand(const InstallerFile& file,
                                         const std::vector<std::string>& programArgs,
                                         const std::optional<std::string>& systemRoot) {
-  const std::string path = toUtf8(file.path);
+  const std::string path = utf8FromPath(file.path);
   if (file.kind == InstallerKind::Nsis) {
     std::vector<std::string> cmd = {path, "/P", "/R", "/UPDATE", "/ARGS"};
     cmd.insert(cmd.end(), programArgs.begin(), programArgs.end());
