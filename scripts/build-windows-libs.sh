@@ -215,9 +215,8 @@ fetcher() {
   done
 }
 fetch_into() {  # fetch_into NAME PKG: unpacks the source into $RUN/NAME, the version into NAME.ready
-  local v=""
+  local v="" TIMES="$RUN/$1.fetch"
   mkdir -p "$RUN/$1"
-  TIMES="$RUN/$1.fetch"
   phase fetch fetch_source_to "$RUN/$1" "$2" "$RUN/$1.version" || true
   [ -s "$RUN/$1.version" ] && v="$(cat "$RUN/$1.version")"
   echo "${v:-failed}" >"$RUN/$1.ready.tmp" && mv "$RUN/$1.ready.tmp" "$RUN/$1.ready"
