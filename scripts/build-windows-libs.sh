@@ -202,6 +202,9 @@ cached() { [ -f "$CACHE/stamps/$1" ] && [ "$(head -1 "$CACHE/stamps/$1")" = "$2"
 # Sources are fetched in the background, one after another, while earlier libraries compile.
 # Each run fetches into folders of its own; $name.ready holds the version once unpacked.
 RUN="$CACHE/src/run.$$"
+for old in "$CACHE"/src/run.*; do  # left by a run that was killed
+  [ -d "$old" ] && ! kill -0 "${old##*.}" 2>/dev/null && rm -rf "$old"
+done
 mkdir -p "$RUN"
 fetcher() {
   local entry name pkg rev deps own
@@ -231,6 +234,7 @@ cleanup() {
   rm -rf "$RUN"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 if [ $CHECK_ONLY = 0 ]; then
   fetcher >"$CACHE/logs/fetch.$$.log" 2>&1 &
   FETCHER_PID=$!
