@@ -56,19 +56,42 @@ fetch_source() {  # fetch_source PKG: the newest source the mirrors serve; print
 
 cmake_lib() {  # cmake_lib SRC_DIR [options...]
   local src="$1"; shift
-  cmake -S "$src" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  phase configure cmake -S "$src" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKORV_WIN_PREFIX="$PREFIX" \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS=-O2 "$@"
-  cmake --build "$BUILD" -j "$JOBS"
-  cmake --install "$BUILD"
+  phase compile cmake --build "$BUILD" -j "$JOBS"
+  phase install cmake --install "$BUILD"
 }
 
 autotools_lib() {  # autotools_lib [configure options...], run in the source folder
-  [ -x configure ] || autoreconf -fi
-  ./configure --host=$HOST --prefix="$PREFIX" --disable-shared --enable-static \
+  [ -x configure ] || phase configure autoreconf -fi
+  phase configure ./configure --host=$HOST --prefix="$PREFIX" --disable-shared --enable-static \
     CFLAGS=-O2 CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@"
-  make -j "$JOBS"
-  make install
+  phase compile make -j "$JOBS"
+  phase install make install
+}
+
+# phase NAME COMMAND...: runs the command and adds "NAME wall-seconds cpu-seconds" to $TIMES.
+# The CPU time (user + system of the command's processes) does not depend on the machine's load.
+phase() {
+  local name="$1" w0 c0 scratch="$RUN/cpu.$BASHPID"
+  shift
+  w0=$(date +%s.%N)
+  times >"$scratch"
+  c0=$(children_cpu "$scratch")
+  "$@"
+  times >"$scratch"
+  echo "$name $(awk -v a="$w0" -v b="$(date +%s.%N)" 'BEGIN {print b - a}') \
+$(awk -v a="$c0" -v b="$(children_cpu "$scratch")" 'BEGIN {print b - a}')" >>"$TIMES"
+}
+children_cpu() {  # the second line of `times`: user and system time of the waited-for children
+  awk 'NR == 2 {
+    n = split($0, f, " "); s = 0
+    for (i = 1; i <= n; i++) { split(f[i], p, "m"); s += p[1] * 60 + p[2] }
+    print s }' "$1"
+}
+phase_sum() {  # phase_sum TIMES NAME: "wall/cpu" seconds over every entry of that phase
+  awk -v n="$2" '$1 == n {w += $2; c += $3} END {printf "%.0f/%.0f", w, c}' "$1" 2>/dev/null || echo 0/0
 }
 
 write_pc() {  # write_pc NAME VERSION LIBS [CFLAGS] [LIBS_PRIVATE]
@@ -87,9 +110,10 @@ PC
 
 build_zlib() {  # a handful of C files
   mkdir -p "$BUILD"
+  local f
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
            inftrees trees uncompr zutil; do
-    $CC -O2 -c $f.c -o "$BUILD/$f.o"
+    phase compile $CC -O2 -c $f.c -o "$BUILD/$f.o"
   done
   rm -f "$PREFIX/lib/libz.a"
   $AR rcs "$PREFIX/lib/libz.a" "$BUILD"/*.o
@@ -110,7 +134,7 @@ build_freetype() {  # our zlib, not its own copy (whose symbols would clash with
 
 build_harfbuzz() {  # the single-file build: no generator needed
   mkdir -p "$BUILD" "$PREFIX/include/harfbuzz"
-  $CXX -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
+  phase compile $CXX -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
     -o "$BUILD/harfbuzz.o"
   rm -f "$PREFIX/lib/libharfbuzz.a"
   $AR rcs "$PREFIX/lib/libharfbuzz.a" "$BUILD/harfbuzz.o"
@@ -128,9 +152,10 @@ build_brotli() {  # static archives only, under the names the .pc files give
 
 build_sqlite() {  # the amalgamation is made with the native tools, then cross-compiled
   mkdir -p "$BUILD"
-  (cd "$BUILD" && CC=gcc AR=ar RANLIB=ranlib "$OLDPWD/configure" --disable-tcl >/dev/null &&
-    make sqlite3.c)
-  $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
+  local src="$PWD"
+  (cd "$BUILD" && CC=gcc AR=ar RANLIB=ranlib phase configure "$src/configure" --disable-tcl &&
+    phase configure make sqlite3.c)
+  phase compile $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
   rm -f "$PREFIX/lib/libsqlite3.a"
   $AR rcs "$PREFIX/lib/libsqlite3.a" "$BUILD/sqlite3.o"
   install -m644 "$BUILD/sqlite3.h" "$BUILD/sqlite3ext.h" "$PREFIX/include/"
@@ -167,32 +192,90 @@ build_nlohmann-json() {
   cmake_lib . -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
-total=${#LIBS[@]}; i=0
+want_own() {  # the part of a library's stamp that does not depend on other libraries
+  local versions; versions="$(debian_versions "$2")"
+  [ -n "$versions" ] || return 1
+  echo "$2 [$versions] recipe $3"
+}
+cached() { [ -f "$CACHE/stamps/$1" ] && [ "$(head -1 "$CACHE/stamps/$1")" = "$2" ]; }
+
+# Sources are fetched in the background, one after another, while earlier libraries compile.
+# Each run fetches into folders of its own; $name.ready holds the version once unpacked.
+RUN="$CACHE/src/run.$$"
+for old in "$CACHE"/src/run.*; do  # left by a run that was killed
+  [ -d "$old" ] && ! kill -0 "${old##*.}" 2>/dev/null && rm -rf "$old"
+done
+mkdir -p "$RUN"
+fetcher() {
+  local entry name pkg rev deps own
+  for entry in "${LIBS[@]}"; do
+    IFS='|' read -r name pkg rev deps <<<"$entry"
+    selected "$name" || continue
+    own="$(want_own "$name" "$pkg" "$rev")" || { echo "no-source" >"$RUN/$name.ready"; continue; }
+    # Cached for its own part: the build loop fetches it itself if a dependency changed.
+    [ -f "$CACHE/stamps/$name" ] && [ "$(head -1 "$CACHE/stamps/$name" | cut -d'|' -f1 | sed 's/ *$//')" = "$own" ] && continue
+    fetch_into "$name" "$pkg"
+  done
+}
+fetch_into() {  # fetch_into NAME PKG: unpacks the source into $RUN/NAME, the version into NAME.ready
+  local v="" TIMES="$RUN/$1.fetch"
+  mkdir -p "$RUN/$1"
+  phase fetch fetch_source_to "$RUN/$1" "$2" "$RUN/$1.version" || true
+  [ -s "$RUN/$1.version" ] && v="$(cat "$RUN/$1.version")"
+  echo "${v:-failed}" >"$RUN/$1.ready.tmp" && mv "$RUN/$1.ready.tmp" "$RUN/$1.ready"
+}
+fetch_source_to() { (cd "$1" && fetch_source "$2" >"$3"); }
+selected() {  # KORV_WIN_ONLY="a b": build just those (another run may do the rest at the same time)
+  [ -z "${KORV_WIN_ONLY:-}" ] || grep -qw -- "$1" <<<"$KORV_WIN_ONLY"
+}
+FETCHER_PID=""
+cleanup() {
+  if [ -n "$FETCHER_PID" ]; then kill "$FETCHER_PID" 2>/dev/null || true; fi
+  rm -rf "$RUN"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+if [ $CHECK_ONLY = 0 ]; then
+  fetcher >"$CACHE/logs/fetch.$$.log" 2>&1 &
+  FETCHER_PID=$!
+fi
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+run_start=$(date +%s)
+[ $CHECK_ONLY = 1 ] || echo "build-windows-libs: $JOBS jobs, load average $(load) at the start"
+[ $CHECK_ONLY = 1 ] ||
+  printf '%-42s %s\n' "" "wall/CPU seconds: fetch  configure  compile  install  total"
+total=${#LIBS[@]}; i=0; built=0
 for entry in "${LIBS[@]}"; do
   IFS='|' read -r name pkg rev deps <<<"$entry"
   i=$((i + 1))
-  # KORV_WIN_ONLY="a b": build just those (another run may do the rest at the same time).
-  if [ -n "${KORV_WIN_ONLY:-}" ] && ! grep -qw -- "$name" <<<"$KORV_WIN_ONLY"; then continue; fi
+  selected "$name" || continue
   # One build of a library at a time; a run that waited finds it cached.
   exec {lock}>"$CACHE/stamps/$name.lock"
   flock "$lock"
-  versions="$(debian_versions "$pkg")"
-  [ -n "$versions" ] || { echo "build-windows-libs: no source package $pkg (deb-src entry missing?)" >&2; exit 1; }
-  want="$pkg [$versions] recipe $rev"
+  want="$(want_own "$name" "$pkg" "$rev")" ||
+    { echo "build-windows-libs: no source package $pkg (deb-src entry missing?)" >&2; exit 1; }
   for d in $deps; do want+=" | $(head -1 "$CACHE/stamps/$d")"; done
-  if [ -f "$CACHE/stamps/$name" ] && [ "$(head -1 "$CACHE/stamps/$name")" = "$want" ]; then
-    printf '[%2d/%d] %-14s %-28s cached\n' "$i" "$total" "$name" "$(sed -n 2p "$CACHE/stamps/$name")"
+  if cached "$name" "$want"; then
+    printf '[%2d/%d] %-14s %-26s cached\n' "$i" "$total" "$name" "$(sed -n 2p "$CACHE/stamps/$name")"
     exec {lock}>&-
     continue
   fi
   if [ $CHECK_ONLY = 1 ]; then echo "build-windows-libs: $name is not built for $want"; exit 1; fi
-  start=$(date +%s)
-  SRCDIR="$CACHE/src/$name"; BUILD="$CACHE/build/$name"; LOG="$CACHE/logs/$name.log"
-  rm -rf "$SRCDIR" "$BUILD"; mkdir -p "$SRCDIR"
-  if ! VERSION="$(cd "$SRCDIR" && fetch_source "$pkg")"; then
-    echo "build-windows-libs: cannot fetch the source of $pkg ($versions)" >&2; exit 1
+  start=$(date +%s.%N)
+  SRCDIR="$RUN/$name"; BUILD="$CACHE/build/$name"; LOG="$CACHE/logs/$name.log"
+  export TIMES="$CACHE/logs/$name.times"
+  rm -f "$TIMES"
+  # The fetcher's copy, or (when a dependency changed under a cached library) a fetch of our own.
+  while [ ! -f "$RUN/$name.ready" ] && kill -0 "$FETCHER_PID" 2>/dev/null; do sleep 0.2; done
+  [ -f "$RUN/$name.ready" ] || { rm -rf "$SRCDIR"; fetch_into "$name" "$pkg"; }
+  VERSION="$(cat "$RUN/$name.ready")"
+  if [ "$VERSION" = failed ] || [ "$VERSION" = no-source ]; then
+    echo "build-windows-libs: cannot fetch the source of $pkg ($want)" >&2; exit 1
   fi
-  printf '[%2d/%d] %-14s %-28s building ...' "$i" "$total" "$name" "$VERSION"
+  fetch_wait=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", b - a}')
+  printf '[%2d/%d] %-14s %-26s ' "$i" "$total" "$name" "$VERSION"
+  rm -rf "$BUILD"
   set +e
   ( set -ex; cd "$SRCDIR"; cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -1)"; "build_$name" ) >"$LOG" 2>&1
   rc=$?; set -e
@@ -200,10 +283,20 @@ for entry in "${LIBS[@]}"; do
     echo " FAILED"; tail -30 "$LOG" >&2; echo "build-windows-libs: full log in $LOG" >&2; exit 1
   fi
   printf '%s\n%s\n' "$want" "$VERSION" > "$CACHE/stamps/$name"
-  rm -rf "$BUILD"
-  echo " done in $(( $(date +%s) - start )) s"
+  cat "$RUN/$name.fetch" >>"$TIMES" 2>/dev/null || true
+  rm -rf "$BUILD" "$SRCDIR"
+  w=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", b - a}')
+  c=$(awk '$1 != "fetch" {c += $3} END {printf "%.0f", c}' "$TIMES")
+  echo "$(phase_sum "$TIMES" fetch) $(phase_sum "$TIMES" configure) $(phase_sum "$TIMES" compile)" \
+    "$(phase_sum "$TIMES" install)  $w/$c (waited ${fetch_wait} s for the source)"
+  built=$((built + 1))
   exec {lock}>&-
 done
+if [ $built -gt 0 ]; then
+  all_cpu=$(cat "$CACHE"/logs/*.times 2>/dev/null | awk '$1 != "fetch" {c += $3} END {printf "%.0f", c}')
+  echo "build-windows-libs: $built built in $(( $(date +%s) - run_start )) s wall," \
+    "load average $(load) at the end; build CPU of all cached libraries ${all_cpu} s"
+fi
 
 # curl's CMake leaves the static-library define out of its .pc file (without it the headers
 # ask for the DLL's imports) and names -lpthread, which is the DLL's import library here.

@@ -18,7 +18,30 @@ CACHE="${KORV_WIN_CACHE:-$HOME/.cache/korvanite-win}"
 PREFIX="$CACHE/prefix"
 HOST=x86_64-w64-mingw32
 OUT="$ROOT/out/windows/$VERSION"
-step() { echo "== build-windows: $*"; }
+# Each step's wall and CPU time (user + system of its processes, which the load does not change).
+STEP_TIMES="$(mktemp)"
+trap 'rm -f "$STEP_TIMES"' EXIT
+step_wall=$(date +%s.%N) step_cpu=0 step_name=""
+children_cpu() {  # after `times >"$STEP_TIMES"` in this shell (a subshell would see none)
+  awk 'NR == 2 { s = 0; for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }
+    print s }' "$STEP_TIMES"
+}
+step_done() {
+  [ -n "$step_name" ] || return 0
+  local now cpu
+  now=$(date +%s.%N)
+  times >"$STEP_TIMES"
+  cpu=$(children_cpu)
+  awk -v n="$step_name" -v w="$(awk -v a="$step_wall" -v b="$now" 'BEGIN {print b - a}')" \
+    -v c="$(awk -v a="$step_cpu" -v b="$cpu" 'BEGIN {print b - a}')" -v l="$(cut -d' ' -f1 /proc/loadavg)" \
+    'BEGIN {printf "   %s: %.0f s wall, %.0f s CPU (load %s)\n", n, w, c, l}'
+  step_wall=$now step_cpu=$cpu
+}
+step() {
+  step_done
+  step_name="$*"
+  echo "== build-windows: $*"
+}
 quiet() {  # quiet LOG COMMAND...: the command's output goes to LOG, shown when it fails
   local log="$1"; shift
   "$@" >"$log" 2>&1 || { tail -40 "$log" >&2; echo "build-windows: failed, log in $log" >&2; exit 1; }
@@ -38,7 +61,8 @@ quiet build/win-tools.log cmake -S . -B build/win-tools -G Ninja -DCMAKE_BUILD_T
 quiet build/win-tools.log cmake --build build/win-tools -j2 --target embed_assets korv_synth korv_icon
 
 step "korvanite.exe $VERSION"
-BUILD="build/windows-$VERSION"
+# One build folder for every version: another version recompiles only what names it.
+BUILD="build/windows"
 project_version="$(sed -n 's/^project(korvanite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 override=""  # empty: the project's own version
 [ "$VERSION" = "$project_version" ] || override="$VERSION"
@@ -67,4 +91,6 @@ step "installer"
 makensis -V2 -DVERSION="$VERSION" -DEXE="$OUT/korvanite.exe" -DICON="$ROOT/$BUILD/generated/korvanite.ico" \
   -DOUTFILE="$OUT/korvanite-$VERSION-setup.exe" src/app/windows/korvanite.nsi
 echo "installer: $OUT/korvanite-$VERSION-setup.exe"
-step "done in $(( $(date +%s) - start )) s"
+step_done
+times >"$STEP_TIMES"
+echo "== build-windows: done in $(( $(date +%s) - start )) s wall, $(children_cpu | cut -d. -f1) s CPU"

@@ -29,7 +29,9 @@ say "native build for the reference run"
 cmake --build build/win-tools -j2 --target korvanite | tail -1
 NATIVE="$ROOT/build/win-tools/korvanite"
 
-# A fresh Wine prefix and X server of our own.
+# A fresh Wine prefix and X server of our own. Wine reads Unix file names and arguments in
+# the locale's encoding: UTF-8, whatever the caller had.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$WORK/wine" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 exec {dfd}<> <(:)
 Xvfb -displayfd "$dfd" -screen 0 1600x900x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
@@ -87,7 +89,30 @@ diff_px="$(compare -metric AE "$WORK/win.png" "$WORK/linux.png" null: 2>&1 || tr
 say "seeded run: final frames differ in $diff_px pixels"
 [ "$diff_px" = "0" ] || fail "the final frames differ"
 
-# 3. The real window: titled Korvanite, 1280 x 720, and drawn.
+# 3. Folders named outside every ANSI code page: the script is read from one and the data
+#    folder made in it (arguments may hold spaces); the screenshot goes to another (a script's
+#    words have none). The run is the one above.
+NA="$WORK/Пилот ö 名前" NA_SHOTS="$WORK/Пилот_ö_名前"
+mkdir -p "$NA" "$NA_SHOTS"
+sed "s|@SHOT@|$(winepath -w "$NA_SHOTS/кадр.png" | sed 's/\\/\\\\/g')|" tests/windows/seeded_run.txt > "$NA/сценарий.txt"
+wine_headless "$NA/сценарий.txt" --seed 7 --data-dir "$(winepath -w "$NA/данные")" > "$WORK/na.json" ||
+  fail "seeded run in $NA: $(cat "$WORK/stderr.txt")"
+[ -f "$NA/данные/store.sqlite3" ] || fail "no store in $NA/данные: $(cat "$WORK/stderr.txt")"
+[ -f "$NA_SHOTS/кадр.png" ] || fail "no screenshot in $NA_SHOTS: $(cat "$WORK/stderr.txt")"
+diff_px="$(compare -metric AE "$NA_SHOTS/кадр.png" "$WORK/win.png" null: 2>&1 || true)"
+python3 - "$WORK/na.json" "$WORK/win.json" <<'PY' || fail "the run in the non-ASCII folders differs"
+import json, sys
+a, b = (json.loads(open(p).read()) for p in sys.argv[1:])
+for d in (a, b):
+    for k in ("update", "telemetry"):
+        d.pop(k, None)
+    d.get("store", {}).pop("korvanite.telemetry.installId", None)
+sys.exit(a != b)
+PY
+say "run in \"${NA##*/}\": same dump, store made, screenshot differs in $diff_px pixels"
+[ "$diff_px" = "0" ] || fail "the run in the non-ASCII folders drew another frame"
+
+# 4. The real window: titled Korvanite, 1280 x 720, and drawn.
 wine "$EXE" --data-dir "$(winepath -w "$WORK/d-window")" >"$WORK/window.log" 2>&1 &
 win_id=""
 for _ in $(seq 60); do
@@ -106,7 +131,7 @@ say "window shows $colours colours"
 [ "$colours" -gt 20 ] || fail "the window does not draw"
 wineserver -k; sleep 1
 
-# 4. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
+# 5. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
 #    verifies it, starts its installer and exits; the installer puts 1.1.1 in place and starts it.
 U="$WORK/update"; mkdir -p "$U/files" "$U/crl"
 # Windows checks revocation through the whole chain and matches the host against DNS names

@@ -10,6 +10,7 @@
 #include "app/script.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/core/random.h"
+#include "engine/core/utf8_path.h"
 #include "engine/input/input_system.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/game.h"
@@ -101,17 +102,20 @@ std::optional<std::string> readScript(const std::string& path) {
     ss << std::cin.rdbuf();
     return ss.str();
   }
-  std::ifstream f(path);
+  std::ifstream f(pathFromUtf8(path));
   if (!f) return std::nullopt;
   ss << f.rdbuf();
   return ss.str();
 }
 
+std::filesystem::path dataDirOf(const Options& options) {
+  return options.dataDir.empty() ? defaultDataDir() : pathFromUtf8(options.dataDir);
+}
+
 }  // namespace
 
 std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
-  std::filesystem::path dir =
-      options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
+  std::filesystem::path dir = dataDirOf(options);
   RendererChoice renderer = chooseRenderer(options.renderer, dir, headless);
   if (headless) return createHeadlessPlatform(options.width, options.height, renderer);
   WindowSettings ws;
@@ -129,7 +133,7 @@ std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
 
 Program::Program(const Options& options, Platform& platform, bool headless, bool live)
     : platform_(platform), options_(options) {
-  dataDir = options.dataDir.empty() ? defaultDataDir() : std::filesystem::path(options.dataDir);
+  dataDir = dataDirOf(options);
   store = KeyValueStore::open(dataDir);
   audio = headless ? AudioEngine::createHeadless() : AudioEngine::createDevice();
   // Headless output is kept only when a script asks for it (`audio FILE`).

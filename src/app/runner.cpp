@@ -12,6 +12,7 @@
 
 #include "app/flash_meter.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/core/utf8_path.h"
 #include "engine/input/input_event.h"
 #include "engine/platform/platform.h"
 #include "engine/render/png.h"
@@ -146,7 +147,7 @@ std::string Runner::dump(const ScriptCommand& c) {
     out_.flush();
     return "";
   }
-  std::ofstream f(c.args[0]);
+  std::ofstream f(pathFromUtf8(c.args[0]));
   f << text << "\n";
   return f ? "" : "cannot write " + c.args[0];
 }

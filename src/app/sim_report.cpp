@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/utf8_path.h"
 #include "engine/display/graphics.h"
 #include "engine/display/text_object.h"
 #include "engine/render/png.h"
@@ -218,7 +219,7 @@ bool writeSurvivalPlot(const std::vector<RunResult>& runs, FontLibrary& fonts,
   for (auto& t : labels) t->render(queue, t->localTransform(), 1);
   Image image;
   queue.flush(image);
-  return writePng(image, path.string());
+  return writePng(image, utf8FromPath(path));
 }
 
 }  // namespace korv

@@ -14,6 +14,7 @@
 
 #include "app/program.h"
 #include "app/sim_report.h"
+#include "engine/core/utf8_path.h"
 #include "engine/platform/platform.h"
 #include "game/bots/bot_run.h"
 #include "game/bots/bots.h"
@@ -120,11 +121,11 @@ std::string prepareOutDir(const fs::path& dir) {
     else
       ec = std::error_code(errno ? errno : EIO, std::generic_category());
   }
-  return ec ? "cannot write the reports in " + dir.string() + ": " + ec.message() : "";
+  return ec ? "cannot write the reports in " + utf8FromPath(dir) + ": " + ec.message() : "";
 }
 
 bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
-  const fs::path dir = o.outDir;
+  const fs::path dir = pathFromUtf8(o.outDir);
   std::ofstream csv(dir / "runs.csv", std::ios::binary);
   csv << csvHeader() << "\n";
   for (const RunResult& r : runs) csv << csvRow(r) << "\n";
@@ -135,11 +136,11 @@ bool writeReports(const Options& o, const std::vector<RunResult>& runs) {
   const bool plotted = writeSurvivalPlot(runs, fonts, dir / "survival.png");
   csv.close();
   if (!csv || !plotted || !fs::exists(dir / "summary.txt")) {
-    std::cerr << "korvanite: cannot write the reports in " << dir.string() << "\n";
+    std::cerr << "korvanite: cannot write the reports in " << utf8FromPath(dir) << "\n";
     return false;
   }
-  std::cout << summary << "wrote " << (dir / "runs.csv").string() << ", "
-            << (dir / "summary.txt").string() << " and " << (dir / "survival.png").string()
+  std::cout << summary << "wrote " << utf8FromPath(dir / "runs.csv") << ", "
+            << utf8FromPath(dir / "summary.txt") << " and " << utf8FromPath(dir / "survival.png")
             << "\n";
   return true;
 }
@@ -157,7 +158,7 @@ int runSimulation(const Options& o) {
     playShard(o, o.shard, [](const RunResult& r) { std::cout << csvRow(r) << std::endl; });
     return 0;
   }
-  if (std::string error = prepareOutDir(o.outDir); !error.empty()) {
+  if (std::string error = prepareOutDir(pathFromUtf8(o.outDir)); !error.empty()) {
     std::cerr << "korvanite: " << error << "\n";
     return 2;
   }

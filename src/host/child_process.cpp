@@ -4,6 +4,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "host/system/wide.h"
 #else
 #include <spawn.h>
 #include <cerrno>
@@ -22,18 +24,20 @@ std::unique_ptr<ChildProcess> ChildProcess::spawnSelf(const std::vector<std::str
   HANDLE readEnd, writeEnd;
   if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return nullptr;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(exe) + L"\"";
-  for (auto& a : args) cmd += L" \"" + std::wstring(a.begin(), a.end()) + L"\"";
+  std::wstring exe, cmd;
+  if (!selfCommandLine(args, exe, cmd)) {
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    return nullptr;
+  }
   STARTUPINFOW si{sizeof(si)};
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = writeEnd;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION pi{};
-  const BOOL ok =
-      CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const BOOL ok = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &si, &pi);
   CloseHandle(writeEnd);
   if (!ok) {
     CloseHandle(readEnd);

@@ -18,15 +18,13 @@ namespace korv {
 
 bool spawnSelf(const std::vector<std::string>& args) {
 #ifdef _WIN32
-  wchar_t exe[32768];
-  const DWORD n = GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
-  if (n == 0 || n >= std::size(exe)) return false;
-  std::wstring cmd = quoteArgument(exe);
-  for (auto& a : args) cmd += L" " + quoteArgument(widen(a));
+  std::wstring exe, cmd;
+  if (!selfCommandLine(args, exe, cmd)) return false;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
     return false;
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

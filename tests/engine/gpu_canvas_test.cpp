@@ -35,6 +35,25 @@ TEST(GpuChoice, SoftwareRasterisersBehindGpuNamesCountAsNone) {
   };
   for (const Case& c : cases) EXPECT_EQ(isSoftwareRasteriser(c.device), c.software) << c.device;
 
+  // Direct3D adapters: their ids and flags count, not what the description claims.
+  struct Adapter {
+    const char* description;
+    unsigned vendor, device;
+    bool softwareFlag, software;
+  };
+  const Adapter adapters[] = {
+      {"Basic Render Driver (localised)", 0x1414, 0x8C, false, true},
+      {"Wine", 0x1414, 0x0, false, true},
+      {"NVIDIA GeForce GTX 970", 0x1414, 0x13C2, false, true},
+      {"AMD Radeon RX 6600", 0x1002, 0x73FF, true, true},
+      {"AMD Radeon RX 6600", 0x1002, 0x73FF, false, false},
+      {"NVIDIA GeForce RTX 3060", 0x10DE, 0x2503, false, false},
+  };
+  for (const Adapter& a : adapters) {
+    const std::string name = d3dAdapterName(a.description, a.vendor, a.device, a.softwareFlag);
+    EXPECT_EQ(isSoftwareRasteriser(name), a.software) << a.description << " -> " << name;
+  }
+
   // The probe's verdict follows the device it found (none here but Mesa's software GL).
   std::string device, error;
   auto video = GpuCanvas::createHidden(error);  // keeps SDL's video up for the probe

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_cache.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/utf8_path.h"
 
 namespace korv {
 namespace {
@@ -55,7 +56,7 @@ std::unique_ptr<AudioDevice> makeNullAudioDevice(Mixer& mixer) {
 }
 
 bool writeStereoWav(const std::string& path, const std::vector<float>& samples) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openFile(path, "wb"), std::fclose);
   if (!f) return false;
   uint32_t dataBytes = uint32_t(samples.size() / 2 * 4);
   std::fwrite("RIFF", 1, 4, f.get());

@@ -26,6 +26,8 @@
 #include <d3d11.h>
 #include <dxgi.h>
 #include <windows.h>
+
+#include "engine/core/utf8_path.h"
 #else
 #include <time.h>
 #endif
@@ -53,14 +55,16 @@ std::string d3d11Adapter(SDL_Renderer* renderer) {
   IDXGIDevice* dxgi = nullptr;
   if (SUCCEEDED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgi)))) {
     IDXGIAdapter* adapter = nullptr;
-    DXGI_ADAPTER_DESC desc;
-    if (SUCCEEDED(dxgi->GetAdapter(&adapter)) && SUCCEEDED(adapter->GetDesc(&desc))) {
-      char buf[256] = {};
-      WideCharToMultiByte(CP_UTF8, 0, desc.Description, -1, buf, sizeof buf - 1, nullptr, nullptr);
-      name = buf;
-      // The basic render driver's ids, whatever its description's language.
-      if (desc.VendorId == 0x1414 && desc.DeviceId == 0x8C) name = "Microsoft Basic Render Driver";
+    IDXGIAdapter1* adapter1 = nullptr;
+    DXGI_ADAPTER_DESC1 desc;
+    if (SUCCEEDED(dxgi->GetAdapter(&adapter)) &&
+        SUCCEEDED(adapter->QueryInterface(__uuidof(IDXGIAdapter1),
+                                          reinterpret_cast<void**>(&adapter1))) &&
+        SUCCEEDED(adapter1->GetDesc1(&desc))) {
+      name = d3dAdapterName(narrow(desc.Description), desc.VendorId, desc.DeviceId,
+                            (desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) != 0);
     }
+    if (adapter1) adapter1->Release();
     if (adapter) adapter->Release();
     dxgi->Release();
   }
@@ -151,6 +155,19 @@ Span tileSpan(int k, int size, int maxTexture) {
 }
 
 }  // namespace
+
+std::string d3dAdapterName(std::string_view description, unsigned vendorId, unsigned deviceId,
+                           bool softwareFlag) {
+  constexpr unsigned kMicrosoft = 0x1414;
+  // The basic render driver's ids, whatever its description's language.
+  if (vendorId == kMicrosoft && deviceId == 0x8C) return "Microsoft Basic Render Driver";
+  // Microsoft's vendor id is on adapters without hardware of their own (WARP, the basic display
+  // adapter, a compatibility layer's adapter on a software GL).
+  std::string name(description);
+  if ((vendorId == kMicrosoft || softwareFlag) && !isSoftwareRasteriser(name))
+    name += " (software)";
+  return name;
+}
 
 bool isSoftwareRasteriser(std::string_view deviceName) {
   for (const char* word : {"llvmpipe", "softpipe", "swiftshader", "swrast", "software",

@@ -17,6 +17,11 @@ struct Image;
 /// (llvmpipe, softpipe, SwiftShader, the Microsoft basic render driver, ...).
 bool isSoftwareRasteriser(std::string_view deviceName);
 
+/// The name a Direct3D adapter goes by: marked "(software)" when its ids or flags say it has
+/// no hardware of its own, whatever its description claims.
+std::string d3dAdapterName(std::string_view description, unsigned vendorId, unsigned deviceId,
+                           bool softwareFlag);
+
 /// What the last drawn frame cost: calls into SDL and work done on the CPU.
 struct GpuFrameStats {
   int geometryCalls = 0;  ///< SDL_RenderGeometry calls (batches)

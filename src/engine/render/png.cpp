@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <system_error>
 #include <vector>
+
+#include "engine/core/utf8_path.h"
 
 namespace korv {
 
@@ -27,16 +31,24 @@ bool writePng(const Image& image, const std::string& path) {
   png.width = uint32_t(image.width);
   png.height = uint32_t(image.height);
   png.format = PNG_FORMAT_RGBA;
-  int ok = png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr);
+  std::FILE* f = openFile(path, "wb");
+  if (!f) return false;
+  int ok = png_image_write_to_stdio(&png, f, 0, rgba.data(), 0, nullptr);
   png_image_free(&png);
-  return ok != 0;
+  ok = std::fclose(f) == 0 && ok != 0;
+  if (!ok) {
+    std::error_code ignored;  // no half-written file stays behind
+    std::filesystem::remove(pathFromUtf8(path), ignored);
+  }
+  return ok;
 }
 
 std::optional<Image> readPng(const std::string& path) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openFile(path, "rb"), std::fclose);
+  if (!f || !png_image_begin_read_from_stdio(&png, f.get())) return std::nullopt;
   png.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {

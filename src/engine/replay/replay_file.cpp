@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/utf8_path.h"
 #include "engine/replay/replay.h"
 
 namespace korv {
@@ -428,7 +429,7 @@ std::optional<Replay> decodeReplay(const std::string& bytes, std::string& error)
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
   errno = 0;
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::ifstream f(pathFromUtf8(path), std::ios::binary | std::ios::ate);
   if (!f) {
     error = errno ? std::generic_category().message(errno) : "cannot read " + path;
     return std::nullopt;

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/utf8_path.h"
+
 namespace korv {
 namespace fs = std::filesystem;
 
@@ -36,11 +38,6 @@ void warn(const std::string& what, sqlite3* db = nullptr) {
   } else {
     std::fprintf(stderr, "[store] warning: %s\n", what.c_str());
   }
-}
-
-std::string utf8(const fs::path& p) {
-  std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
 }
 
 bool isCorruption(int rc) {
@@ -73,15 +70,15 @@ std::string describe(const std::string& what, sqlite3* db) {
 OpenResult openDatabase(const fs::path& file, sqlite3** out, std::string* why) {
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(utf8(file).c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    *why = describe("cannot open " + utf8(file), db);
+  if (sqlite3_open_v2(utf8FromPath(file).c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *why = describe("cannot open " + utf8FromPath(file), db);
     sqlite3_close(db);
     return OpenResult::unusable;
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_handler(db, onBusy, nullptr);
   auto fail = [&](const char* what, int rc) {
-    *why = describe(std::string(what) + " " + utf8(file), db);
+    *why = describe(std::string(what) + " " + utf8FromPath(file), db);
     sqlite3_close(db);
     if (isCorruption(rc)) return OpenResult::corrupt;
     return (rc & 0xff) == SQLITE_BUSY ? OpenResult::busy : OpenResult::unusable;
@@ -101,7 +98,7 @@ OpenResult openDatabase(const fs::path& file, sqlite3** out, std::string* why) {
   if (rc != SQLITE_OK) return fail("cannot check", rc);
   if (check != "ok") {
     sqlite3_close(db);
-    *why = "damaged " + utf8(file) + ": " + check;
+    *why = "damaged " + utf8FromPath(file) + ": " + check;
     return OpenResult::corrupt;
   }
   if (sqlite3_db_readonly(db, "main") != 0) return fail("read-only", SQLITE_READONLY);
@@ -153,7 +150,7 @@ bool moveAside(const fs::path& file, const std::string& why) {
   walAside += "-wal";
   if (fs::exists(wal, ec)) fs::rename(wal, walAside, ec);
   fs::remove(shm, ec);
-  warn(why + "; moved it to " + utf8(aside) + " and started a fresh store");
+  warn(why + "; moved it to " + utf8FromPath(aside) + " and started a fresh store");
   return true;
 }
 
@@ -166,7 +163,8 @@ bool readSnapshot(const fs::path& file, std::map<std::string, std::string>& out)
   for (const char* mode : {"?mode=ro", "?immutable=1"}) {
     sqlite3* db = nullptr;
     std::string uri = "file:";
-    for (unsigned char c : utf8(file)) {  // a path is not a URI: escape what a URI would read
+    for (unsigned char c :
+         utf8FromPath(file)) {  // a path is not a URI: escape what a URI would read
       static const char* hex = "0123456789ABCDEF";
       if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c >= 0x80)
         uri += static_cast<char>(c);
@@ -205,7 +203,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    warn("cannot create " + utf8(dir) + ": " + ec.message() + "; running without a store");
+    warn("cannot create " + utf8FromPath(dir) + ": " + ec.message() + "; running without a store");
     return nullptr;
   }
   const fs::path file = dir / kFileName;

@@ -10,7 +10,11 @@
 
 #include "host/product.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+// shlobj.h needs windows.h first.
+#include <shlobj.h>
+#else
 #include <sys/utsname.h>
 #endif
 
@@ -37,7 +41,12 @@ std::string nativePlatformName() {
 std::filesystem::path baseDataDir() {
 #if defined(_WIN32)
   if (const wchar_t* appData = _wgetenv(L"APPDATA"); appData && *appData) return appData;
-  return {};
+  // A process started without the variable still has the user's roaming folder.
+  std::filesystem::path known;
+  wchar_t* folder = nullptr;
+  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder) == S_OK) known = folder;
+  CoTaskMemFree(folder);
+  return known;
 #else
   const char* home = std::getenv("HOME");
 #if defined(__APPLE__)

@@ -1,4 +1,4 @@
-// UTF-16 conversions, command-line quoting and the parent's console for the Windows build.
+// Command-line quoting and the parent's console for the Windows build.
 #ifdef _WIN32
 #include <windows.h>
 // shellapi.h needs windows.h first.
@@ -9,24 +9,6 @@
 #include "host/system/wide.h"
 
 namespace korv {
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int len = static_cast<int>(utf8.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), len, out.data(), n);
-  return out;
-}
-
-std::string narrow(const std::wstring& utf16) {
-  if (utf16.empty()) return {};
-  const int len = static_cast<int>(utf16.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), len, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), len, out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::wstring quoteArgument(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
@@ -45,6 +27,16 @@ std::wstring quoteArgument(const std::wstring& arg) {
   out.append(2 * slashes, L'\\');  // before the closing quote
   out += L'"';
   return out;
+}
+
+bool selfCommandLine(const std::vector<std::string>& args, std::wstring& exe, std::wstring& cmd) {
+  exe.assign(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+  if (n == 0 || n >= exe.size()) return false;
+  exe.resize(n);
+  cmd = quoteArgument(exe);
+  for (const std::string& a : args) cmd += L" " + quoteArgument(widen(a));
+  return true;
 }
 
 std::vector<std::string> commandLineArguments() {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/core/utf8_path.h"
 #include "host/update/launcher.h"
 
 namespace korv {
@@ -29,15 +30,6 @@ bool isDeviceName(const std::string& component) {
   if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return true;
   return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
          stem[3] >= '1' && stem[3] <= '9';
-}
-
-fs::path fromUtf8(const std::string& s) {
-  return fs::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string toUtf8(const fs::path& p) {
-  auto u = p.u8string();
-  return std::string(u.begin(), u.end());
 }
 
 /// .exe or .msi by name, for an entry of a ZIP.
@@ -101,14 +93,14 @@ std::optional<ZipPlan> planZip(zip_t* zip, const ZipLimits& limits, std::string&
     plan.entries.push_back({i, *path, name.back() == '/' || name.back() == '\\', st.size});
   }
   auto installer = std::find_if(plan.entries.begin(), plan.entries.end(), [](const auto& e) {
-    return !e.isDir && kindByName(toUtf8(e.path.filename()));
+    return !e.isDir && kindByName(utf8FromPath(e.path.filename()));
   });
   if (installer == plan.entries.end()) {
     error = "the update archive holds no .exe or .msi installer";
     return std::nullopt;
   }
   plan.installer = static_cast<std::size_t>(installer - plan.entries.begin());
-  plan.kind = *kindByName(toUtf8(installer->path.filename()));
+  plan.kind = *kindByName(utf8FromPath(installer->path.filename()));
   return plan;
 }
 
@@ -122,7 +114,7 @@ bool writeFile(const fs::path& path, std::string_view bytes) {
 /// Copies one entry out; the reason when it cannot. An entry is cut off at the size it
 /// declares, so what is written never passes the sizes the plan checked.
 std::string unpackEntry(zip_t* zip, const ZipPlanEntry& e, const fs::path& dir) {
-  const std::string failed = "the update archive could not be unpacked: " + toUtf8(e.path);
+  const std::string failed = "the update archive could not be unpacked: " + utf8FromPath(e.path);
   std::error_code ec;
   const fs::path target = dir / e.path;
   fs::create_directories(e.isDir ? target : target.parent_path(), ec);
@@ -139,7 +131,7 @@ std::string unpackEntry(zip_t* zip, const ZipPlanEntry& e, const fs::path& dir) 
   for (zip_int64_t n; (n = zip_fread(in.get(), buf.data(), ask())) != 0;) {
     if (n < 0) return failed;
     if (static_cast<std::uint64_t>(n) > left)
-      return "the update archive holds an entry larger than it declares: " + toUtf8(e.path);
+      return "the update archive holds an entry larger than it declares: " + utf8FromPath(e.path);
     out.write(buf.data(), n);
     left -= static_cast<std::uint64_t>(n);
   }
@@ -228,7 +220,9 @@ std::optional<fs::path> safeEntryPath(const std::string& name) {
     start = i + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || isDeviceName(part)) return std::nullopt;
-    out /= fromUtf8(part);
+    const fs::path step = pathFromUtf8(part);  // empty: not UTF-8
+    if (step.empty()) return std::nullopt;
+    out /= step;
   }
   if (out.empty()) return std::nullopt;
   return out;
@@ -249,7 +243,7 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::pa
   const fs::path path =
       dir / (kind == InstallerKind::Msi ? "Korvanite.msi" : "Korvanite-setup.exe");
   if (!writeFile(path, bytes)) {
-    error = "the installer could not be written to " + toUtf8(path);
+    error = "the installer could not be written to " + utf8FromPath(path);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return std::nullopt;
@@ -260,7 +254,7 @@ std::optional<InstallerFile> writeInstaller(std::string_view bytes, const fs::pa
 std::vector<std::string> installCommand(const InstallerFile& file,
                                         const std::vector<std::string>& programArgs,
                                         const std::optional<std::string>& systemRoot) {
-  const std::string path = toUtf8(file.path);
+  const std::string path = utf8FromPath(file.path);
   if (file.kind == InstallerKind::Nsis) {
     std::vector<std::string> cmd = {path, "/P", "/R", "/UPDATE", "/ARGS"};
     for (const auto& a : programArgs) cmd.push_back(quoteWindowsArgument(a));

@@ -6,22 +6,11 @@
 #include <shellapi.h>
 #include <sodium.h>
 
+#include "engine/core/utf8_path.h"
 #include "host/update/installer.h"
 #include "host/update/launcher.h"
 
 namespace korv {
-namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-  return out;
-}
-
-}  // namespace
-
 std::filesystem::path makePrivateDir(const std::filesystem::path& root, std::string& error) {
   // %TEMP% is the user's own; a random name nobody else has made is ours alone.
   if (sodium_init() < 0) {
@@ -37,14 +26,14 @@ std::filesystem::path makePrivateDir(const std::filesystem::path& root, std::str
     if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  error = "cannot create a folder in " + root.string();
+  error = "cannot create a folder in " + utf8FromPath(root);
   return {};
 }
 
 std::string launchInstaller(const std::vector<std::string>& command) {
   if (command.empty()) return "no installer to start";
-  const std::wstring file = wide(command[0]);
-  const std::wstring params = wide(windowsParameters(command));
+  const std::wstring file = widen(command[0]);
+  const std::wstring params = widen(windowsParameters(command));
   auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL));
   if (result <= 32)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/core/utf8_path.h"
 #include "host/net/http_client.h"
 #include "host/product.h"
 #include "host/state_dump.h"
@@ -31,11 +32,6 @@ nlohmann::json orNull(const std::optional<T>& v) {
 
 nlohmann::json orNull(const std::string& s) {
   return s.empty() ? nlohmann::json(nullptr) : nlohmann::json(s);
-}
-
-std::string pathText(const std::filesystem::path& p) {
-  auto u = p.u8string();
-  return std::string(u.begin(), u.end());
 }
 
 }  // namespace
@@ -236,7 +232,7 @@ nlohmann::json Updater::toJson() const {
       {"body", release_ ? orNull(release_->notes) : nullptr},
       {"error", orNull(error_)},
       {"installerKind", installer_ ? nlohmann::json(installerKindName(installer_->kind)) : nullptr},
-      {"installerPath", installer_ ? nlohmann::json(pathText(installer_->path)) : nullptr},
+      {"installerPath", installer_ ? nlohmann::json(utf8FromPath(installer_->path)) : nullptr},
       {"command", command},
       {"progress",
        {{"started", progress_.started},
