@@ -197,7 +197,7 @@ PY
 say "1.1.1 is installed and started by the installer"
 check_replay_association present
 
-# 5. The uninstaller takes the program, its Start-menu entry and the association away.
+# 5. The uninstaller takes the program and the .kvreplay association away.
 wine "$(winepath -w "$INSTALLED/uninstall.exe")" /S >/dev/null 2>&1
 wineserver -w
 for _ in $(seq 50); do [ -e "$INSTALLED/korvanite.exe" ] || break; sleep 0.2; done
