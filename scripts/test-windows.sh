@@ -198,7 +198,8 @@ say "1.1.1 is installed and started by the installer"
 check_replay_association present
 
 # 5. The uninstaller takes the program and the .kvreplay association away.
-wine "$(winepath -w "$INSTALLED/uninstall.exe")" /S >/dev/null 2>&1
+# The uninstaller hands over to a copy of itself in %TEMP%: its exit code says nothing.
+wine "$(winepath -w "$INSTALLED/uninstall.exe")" /S >/dev/null 2>&1 || true
 wineserver -w
 for _ in $(seq 50); do [ -e "$INSTALLED/korvanite.exe" ] || break; sleep 0.2; done
 [ ! -e "$INSTALLED/korvanite.exe" ] || fail "the uninstaller left korvanite.exe"
