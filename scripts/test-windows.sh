@@ -43,7 +43,7 @@ INSTALLED="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Korvanite"
 
 # reg_default KEY: the default value of a key in the Wine registry, or nothing.
 reg_default() {
-  wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
+  { wine reg query "$1" /ve 2>/dev/null || true; } | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
 }
 # check_replay_association present|absent: .kvreplay opens in the installed program, or the
 # keys are gone.
@@ -200,7 +200,7 @@ check_replay_association present
 # 5. The uninstaller takes the program and the .kvreplay association away.
 # The uninstaller hands over to a copy of itself in %TEMP%: its exit code says nothing.
 wine "$(winepath -w "$INSTALLED/uninstall.exe")" /S >/dev/null 2>&1 || true
-wineserver -w
+wineserver -w || true
 for _ in $(seq 50); do [ -e "$INSTALLED/korvanite.exe" ] || break; sleep 0.2; done
 [ ! -e "$INSTALLED/korvanite.exe" ] || fail "the uninstaller left korvanite.exe"
 check_replay_association absent
