@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds korvanite.exe for Windows x86-64 and its NSIS installer on Debian 12.
-#   scripts/build-windows.sh [--version X.Y.Z]
+#   scripts/build-windows.sh [--version X.Y.Z] [--update-endpoint URL --update-pubkey BASE64]
 # Output: out/windows/<version>/korvanite.exe and korvanite-<version>-setup.exe.
 # The libraries come from scripts/build-windows-libs.sh (cached in ~/.cache/korvanite-win);
 # the build-time generators from a native build in build/win-tools.
@@ -8,10 +8,15 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$ROOT"
 VERSION=1.1.0
+# The update server and signer built in (the build's defaults unless given).
+update=(-UKORV_UPDATE_ENDPOINT -UKORV_UPDATE_PUBKEY)
 while [ $# -gt 0 ]; do
   case "$1" in
     --version) VERSION="$2"; shift 2 ;;
-    *) echo "usage: scripts/build-windows.sh [--version X.Y.Z]" >&2; exit 2 ;;
+    --update-endpoint) update[0]="-DKORV_UPDATE_ENDPOINT=$2"; shift 2 ;;
+    --update-pubkey) update[1]="-DKORV_UPDATE_PUBKEY=$2"; shift 2 ;;
+    *) echo "usage: scripts/build-windows.sh [--version X.Y.Z] [--update-endpoint URL --update-pubkey BASE64]" >&2
+       exit 2 ;;
   esac
 done
 CACHE="${KORV_WIN_CACHE:-$HOME/.cache/korvanite-win}"
@@ -69,7 +74,7 @@ override=""  # empty: the project's own version
 quiet "$BUILD.log" cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKORV_WIN_PREFIX="$PREFIX" \
   -DKORV_HOST_TOOLS="$ROOT/build/win-tools" -DKORV_TESTS=OFF -DKORV_BENCH=OFF \
-  -DKORV_VERSION="$override"
+  -DKORV_VERSION="$override" "${update[@]}"
 quiet "$BUILD.log" cmake --build "$BUILD" -j2 --target korvanite
 mkdir -p "$OUT"
 $HOST-strip -o "$OUT/korvanite.exe" "$BUILD/korvanite.exe"

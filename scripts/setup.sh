@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, then fetches the fonts.
 # Idempotent: when everything is present it only checks and returns.
+#   scripts/setup.sh [PACKAGE...]   (more Debian packages, for the scripts that need them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ PACKAGES=(
   xvfb xauth
   libgl1-mesa-dri libegl1 libegl-mesa0  # Mesa's software GL: the GPU path's tests
   libcpp-httplib-dev libssl-dev libpq-dev  # the telemetry collector (server/)
+  "$@"
 )
 
 missing=()

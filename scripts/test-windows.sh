@@ -24,7 +24,6 @@ cleanup() {
 trap cleanup EXIT
 
 scripts/build-windows.sh | sed 's/^/  /'
-scripts/build-windows.sh --version 1.1.1 | sed 's/^/  /'
 say "native build for the reference run"
 cmake --build build/win-tools -j2 --target korvanite | tail -1
 NATIVE="$ROOT/build/win-tools/korvanite"
@@ -42,6 +41,29 @@ say "Xvfb on $DISPLAY; making a Wine prefix"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 APPDATA_DIR="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/com.quillfern.korvanite"
+INSTALLED="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Korvanite"
+
+# reg_default KEY: the default value of a key in the Wine registry, or nothing.
+reg_default() {
+  { wine reg query "$1" /ve 2>/dev/null || true; } | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p'
+}
+# check_replay_association present|absent: .kvreplay opens in the installed program, or the
+# keys are gone.
+check_replay_association() {
+  local class="com.quillfern.korvanite.replay"
+  local ext command
+  ext="$(reg_default 'HKCU\Software\Classes\.kvreplay')"
+  command="$(reg_default "HKCU\\Software\\Classes\\$class\\shell\\open\\command")"
+  say ".kvreplay -> ${ext:-(none)}; open: ${command:-(none)}"
+  if [ "$1" = present ]; then
+    local exe
+    exe="$(winepath -w "$INSTALLED/korvanite.exe")"
+    [ "$ext" = "$class" ] || fail ".kvreplay is not registered to $class"
+    [ "$command" = "\"$exe\" --replay \"%1\"" ] || fail "replays do not open with $exe --replay"
+  else
+    [ -z "$ext$command" ] || fail "the uninstaller left the .kvreplay association"
+  fi
+}
 
 # wine_headless SCRIPT [ARGS...]: runs the exe headless; stdout without Windows line ends.
 wine_headless() {
@@ -133,6 +155,7 @@ wineserver -k; sleep 1
 
 # 5. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
 #    verifies it, starts its installer and exits; the installer puts 1.1.1 in place and starts it.
+#    Release 1.1.1 is made by scripts/release.sh with a throw-away key.
 U="$WORK/update"; mkdir -p "$U/files" "$U/crl"
 # Windows checks revocation through the whole chain and matches the host against DNS names
 # only: the test certificate names "localhost" and a CRL distribution point, which a plain
@@ -159,28 +182,21 @@ done
   openssl crl -in ca.crl.pem -outform DER -out crl/ca.crl) >/dev/null 2>&1 ||
   fail "openssl could not make the test certificates"
 minisign -G -W -p "$U/release.pub" -s "$U/release.key" >/dev/null
-cp "out/windows/1.1.1/korvanite-1.1.1-setup.exe" "$U/files/setup.exe"
-minisign -S -s "$U/release.key" -m "$U/files/setup.exe" -x "$U/setup.exe.minisig" -t "korvanite 1.1.1" >/dev/null
 coproc SERVER { exec python3 tests/data/https_test_server.py "$U/server.crt" "$U/server.key" "$U/files"; }
 SERVER_PID=$SERVER_PID
 read -r -t 20 _ port <&"${SERVER[0]}" || fail "the HTTPS server did not start"
-python3 - "$U" "$port" <<'PY'
-import base64, json, sys
-u, port = sys.argv[1], sys.argv[2]
-sig = base64.b64encode(open(f"{u}/setup.exe.minisig", "rb").read()).decode()
-manifest = {"version": "1.1.1", "notes": "Wine check", "pub_date": "2026-01-01T00:00:00Z",
-            "platforms": {"windows-x86_64-nsis": {"url": f"https://localhost:{port}/files/setup.exe",
-                                                   "signature": sig}}}
-json.dump(manifest, open(f"{u}/files/latest.json", "w"))
-PY
-say "update server on localhost:$port serves 1.1.1, signed with minisign"
+# The release as scripts/release.sh makes it, served as it is.
+echo "Wine check" > "$U/notes.txt"
+scripts/release.sh 1.1.1 --key "$U/release.key" --base-url "https://localhost:$port/files/" \
+  --notes "$U/notes.txt" --out "$U/files" | sed 's/^/  /'
+say "update server on localhost:$port serves release 1.1.1: $(ls "$U/files" | tr '\n' ' ')"
 
 wine "out/windows/$VERSION/korvanite-$VERSION-setup.exe" /S >/dev/null 2>&1
 wineserver -w
-INSTALLED="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Programs/Korvanite"
 [ -f "$INSTALLED/korvanite.exe" ] || fail "the 1.1.0 installer put nothing in $INSTALLED"
 cmp -s "$INSTALLED/korvanite.exe" "$EXE" || fail "the installed program is not the 1.1.0 build"
 say "1.1.0 installed in %LOCALAPPDATA%\\Programs\\Korvanite"
+check_replay_association present
 
 printf 'frames 2\nsettle 60000\ndump\ndump %s\n' "$(winepath -w "$U/after.json")" > "$U/update.txt"
 wine "$(winepath -w "$INSTALLED/korvanite.exe")" --headless --platform Win32 \
@@ -204,5 +220,15 @@ print(f"test-windows: after the update the program runs {u.get('currentVersion')
 sys.exit(0 if u.get("currentVersion") == "1.1.1" and u.get("state") == "none" else 1)
 PY
 say "1.1.1 is installed and started by the installer"
+check_replay_association present
+
+# 5. The uninstaller takes the program and the .kvreplay association away.
+# The uninstaller hands over to a copy of itself in %TEMP%: its exit code says nothing.
+wine "$(winepath -w "$INSTALLED/uninstall.exe")" /S >/dev/null 2>&1 || true
+wineserver -w || true
+for _ in $(seq 50); do [ -e "$INSTALLED/korvanite.exe" ] || break; sleep 0.2; done
+[ ! -e "$INSTALLED/korvanite.exe" ] || fail "the uninstaller left korvanite.exe"
+check_replay_association absent
+say "uninstalled"
 
 say "all Windows checks passed"

@@ -122,6 +122,7 @@ std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
   ws.renderer = renderer;
   ws.width = options.width, ws.height = options.height, ws.background = kBackground;
   ws.title = product::kName;
+  ws.appId = product::kIdentifier;
   std::string error;
   std::unique_ptr<Platform> platform = createSdlPlatform(ws, error);
   if (!platform)

@@ -1,6 +1,7 @@
 // korv_icon: draws the player ship with the game's own art and renderer at the six sizes of
 // the Windows icon and writes them as one .ico (32-bit DIBs, PNG for 256 px).
-// Usage: korv_icon OUT.ico [PNG_DIR]  (PNG_DIR also gets each size as icon_<size>.png)
+// Usage: korv_icon OUT.ico [PNG_DIR]  (PNG_DIR also gets the desktop's icon theme sizes, the
+// .ico's and more, as icon_<size>.png)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 256};
+constexpr int kPngSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
 constexpr korv::Rgb kBackground = 0x03050A;
 // Half the ship's drawn extent (outer glow hex and gun dart), px in game units.
 constexpr float kShipExtent = 30.0f;
@@ -93,10 +95,17 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   std::vector<std::vector<uint8_t>> images;
+  if (argc == 3) {
+    for (int size : kPngSizes) {
+      const auto png = std::filesystem::path(argv[2]) / ("icon_" + std::to_string(size) + ".png");
+      if (!korv::writePng(drawShip(size), png.string())) {
+        std::fprintf(stderr, "korv_icon: cannot write %s\n", png.string().c_str());
+        return 1;
+      }
+    }
+  }
   for (int size : kSizes) {
     const korv::Image image = drawShip(size);
-    if (argc == 3) korv::writePng(image, (std::filesystem::path(argv[2]) /
-                                          ("icon_" + std::to_string(size) + ".png")).string());
     images.push_back(size >= 256 ? pngBytes(image, out.string() + ".tmp.png") : dib(image));
     if (images.back().empty()) {
       std::fprintf(stderr, "korv_icon: cannot encode the %d px image\n", size);

@@ -15,6 +15,10 @@ ${StrStr}
 
 !define APP_ID "com.quillfern.korvanite"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
+; Replays (.kvreplay) open in the program, for this user only.
+!define REPLAY_EXT "Software\Classes\.kvreplay"
+!define REPLAY_CLASS "${APP_ID}.replay"
+!define REPLAY_CLASS_KEY "Software\Classes\${REPLAY_CLASS}"
 
 Name "Korvanite"
 OutFile "${OUTFILE}"
@@ -116,7 +120,21 @@ Section "Korvanite" SecMain
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr HKCU "${REPLAY_EXT}" "" "${REPLAY_CLASS}"
+  WriteRegStr HKCU "${REPLAY_CLASS_KEY}" "" "Korvanite replay"
+  WriteRegStr HKCU "${REPLAY_CLASS_KEY}\DefaultIcon" "" '"$INSTDIR\korvanite.exe",0'
+  WriteRegStr HKCU "${REPLAY_CLASS_KEY}\shell\open\command" "" '"$INSTDIR\korvanite.exe" --replay "%1"'
+  Call NotifyAssociations
 SectionEnd
+
+; Explorer picks up changed file associations (SHCNE_ASSOCCHANGED).
+!macro NOTIFY_ASSOCIATIONS un
+Function ${un}NotifyAssociations
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+FunctionEnd
+!macroend
+!insertmacro NOTIFY_ASSOCIATIONS ""
+!insertmacro NOTIFY_ASSOCIATIONS "un."
 
 Function .onInstSuccess
   StrCmp $Restart 1 0 +2
@@ -131,4 +149,10 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The extension goes only while it still points at us.
+  ReadRegStr $0 HKCU "${REPLAY_EXT}" ""
+  StrCmp $0 "${REPLAY_CLASS}" 0 +2
+    DeleteRegKey HKCU "${REPLAY_EXT}"
+  DeleteRegKey HKCU "${REPLAY_CLASS_KEY}"
+  Call un.NotifyAssociations
 SectionEnd

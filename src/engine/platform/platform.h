@@ -26,6 +26,9 @@ struct PlatformEvents {
 
 struct WindowSettings {
   std::string title = "Korvanite";
+  /// The application's id: the window's class (WM_CLASS, Wayland app id) that desktop entries
+  /// match, and the name sound servers show.
+  std::string appId;
   int width = 1280, height = 720;  ///< inner size in logical px
   uint32_t background = 0x03050A;
   RendererChoice renderer = RendererChoice::Auto;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/input/input_event.h"
@@ -16,6 +17,16 @@
 
 namespace korv {
 namespace {
+
+// SDL 2.26 takes the X11 and Wayland window class from the environment (else the executable's
+// name); a class the user set stays.
+void setAppId(const std::string& id) {
+  SDL_SetHint(SDL_HINT_APP_NAME, id.c_str());
+#ifndef _WIN32
+  setenv("SDL_VIDEO_X11_WMCLASS", id.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", id.c_str(), 0);
+#endif
+}
 
 class SdlPlatform : public Platform {
  public:
@@ -32,6 +43,7 @@ class SdlPlatform : public Platform {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Windows: the window's size is in logical pixels and follows each monitor's scale.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+    if (!s.appId.empty()) setAppId(s.appId);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
       error = std::string("cannot open a display: ") + SDL_GetError();
       return false;
