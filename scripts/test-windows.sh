@@ -146,6 +146,10 @@ done
 size="$(xwininfo -id "$win_id" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')"
 say "window $win_id titled \"Korvanite\", $size"
 [ "$size" = "1280x720" ] || fail "the window is $size, not 1280x720"
+# SDL alone would centre it (160,90 on this screen); the system's own placement differs.
+pos="$(xwininfo -id "$win_id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x "," y}')"
+say "window placed at $pos"
+[ "$pos" != "160,90" ] || fail "the window opens centred, not where the system places it"
 sleep 4
 import -window "$win_id" "$WORK/window.png"
 colours="$(convert "$WORK/window.png" -format %k info:)"

@@ -13,6 +13,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/gpu_canvas.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/win32_window.h"
 #include "engine/platform/x11_window.h"
 
 namespace korv {
@@ -64,6 +65,7 @@ class SdlPlatform : public Platform {
       return false;
     }
     x11::leavePlacementToTheSystem(window_);
+    win32::leavePlacementToTheSystem(window_);
     x11::watchSizeChanges();
     if (!openCanvas(s.renderer)) {
       // X11 can take the frame straight through shared memory; SDL's default would route it
