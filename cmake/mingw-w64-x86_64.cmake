@@ -28,4 +28,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "${KORV_WIN_PREFIX}/lib/pkgconfig:${KORV_WIN_PREFIX}/
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_ARGN --static)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Every function and datum in a section of its own, and the link keeps only what is reached:
+# the static libraries hold far more than the game calls.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--gc-sections")

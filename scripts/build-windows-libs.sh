@@ -12,24 +12,26 @@ JOBS="${KORV_WIN_JOBS:-2}"
 HOST=x86_64-w64-mingw32
 export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
+# Every function and datum in a section of its own: the game's link drops what it never calls.
+OPT="-O2 -ffunction-sections -fdata-sections"
 CHECK_ONLY=0
 [ "${1:-}" = "--check" ] && CHECK_ONLY=1
 mkdir -p "$CACHE/src" "$CACHE/build" "$CACHE/stamps" "$CACHE/logs" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
 
 # name | Debian source package | recipe revision | libraries it builds on
 LIBS=(
-  "zlib|zlib|1|"
-  "libpng|libpng1.6|1|zlib"
-  "freetype|freetype|2|zlib"
-  "harfbuzz|harfbuzz|1|"
-  "brotli|brotli|1|"
-  "sqlite|sqlite3|1|"
-  "libsodium|libsodium|2|"
-  "mpg123|mpg123|1|"
-  "libzip|libzip|1|zlib"
-  "curl|curl|1|zlib"
-  "sdl2|libsdl2|2|"
-  "nlohmann-json|nlohmann-json3|1|"
+  "zlib|zlib|2|"
+  "libpng|libpng1.6|2|zlib"
+  "freetype|freetype|3|zlib"
+  "harfbuzz|harfbuzz|2|"
+  "brotli|brotli|2|"
+  "sqlite|sqlite3|2|"
+  "libsodium|libsodium|3|"
+  "mpg123|mpg123|2|"
+  "libzip|libzip|2|zlib"
+  "curl|curl|2|zlib"
+  "sdl2|libsdl2|3|"
+  "nlohmann-json|nlohmann-json3|2|"
 )
 
 debian_versions() {  # every version apt knows of a source package, newest first
@@ -58,7 +60,7 @@ cmake_lib() {  # cmake_lib SRC_DIR [options...]
   local src="$1"; shift
   phase configure cmake -S "$src" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DKORV_WIN_PREFIX="$PREFIX" \
-    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS=-O2 "$@"
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="$OPT" -DCMAKE_CXX_FLAGS="$OPT" "$@"
   phase compile cmake --build "$BUILD" -j "$JOBS"
   phase install cmake --install "$BUILD"
 }
@@ -66,7 +68,7 @@ cmake_lib() {  # cmake_lib SRC_DIR [options...]
 autotools_lib() {  # autotools_lib [configure options...], run in the source folder
   [ -x configure ] || phase configure autoreconf -fi
   phase configure ./configure --host=$HOST --prefix="$PREFIX" --disable-shared --enable-static \
-    CFLAGS=-O2 CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@"
+    CFLAGS="$OPT" CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREFIX/lib" "$@"
   phase compile make -j "$JOBS"
   phase install make install
 }
@@ -113,7 +115,7 @@ build_zlib() {  # a handful of C files
   local f
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
            inftrees trees uncompr zutil; do
-    phase compile $CC -O2 -c $f.c -o "$BUILD/$f.o"
+    phase compile $CC $OPT -c $f.c -o "$BUILD/$f.o"
   done
   rm -f "$PREFIX/lib/libz.a"
   $AR rcs "$PREFIX/lib/libz.a" "$BUILD"/*.o
@@ -134,7 +136,7 @@ build_freetype() {  # our zlib, not its own copy (whose symbols would clash with
 
 build_harfbuzz() {  # the single-file build: no generator needed
   mkdir -p "$BUILD" "$PREFIX/include/harfbuzz"
-  phase compile $CXX -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
+  phase compile $CXX $OPT -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
     -o "$BUILD/harfbuzz.o"
   rm -f "$PREFIX/lib/libharfbuzz.a"
   $AR rcs "$PREFIX/lib/libharfbuzz.a" "$BUILD/harfbuzz.o"
@@ -155,7 +157,7 @@ build_sqlite() {  # the amalgamation is made with the native tools, then cross-c
   local src="$PWD"
   (cd "$BUILD" && CC=gcc AR=ar RANLIB=ranlib phase configure "$src/configure" --disable-tcl &&
     phase configure make sqlite3.c)
-  phase compile $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5 -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
+  phase compile $CC $OPT -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
   rm -f "$PREFIX/lib/libsqlite3.a"
   $AR rcs "$PREFIX/lib/libsqlite3.a" "$BUILD/sqlite3.o"
   install -m644 "$BUILD/sqlite3.h" "$BUILD/sqlite3ext.h" "$PREFIX/include/"
@@ -183,9 +185,10 @@ build_curl() {  # HTTP(S) only, TLS through Windows' own Schannel
     -DZLIB_ROOT="$PREFIX" -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
 }
 
-build_sdl2() {  # the game draws into the window's surface: no renderer, no GL
-  cmake_lib . -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=OFF \
-    -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+build_sdl2() {  # the window's surface, or SDL's Direct3D 11 renderer for the GPU path; no GL
+  cmake_lib . -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=ON -DSDL_RENDER_D3D=ON \
+    -DSDL_DIRECTX=ON -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF
 }
 
 build_nlohmann-json() {
@@ -231,10 +234,26 @@ selected() {  # KORV_WIN_ONLY="a b": build just those (another run may do the re
 FETCHER_PID=""
 cleanup() {
   if [ -n "$FETCHER_PID" ]; then kill "$FETCHER_PID" 2>/dev/null || true; fi
+  if [ -n "${LANE2_PID:-}" ]; then kill "$LANE2_PID" 2>/dev/null || true; fi
   rm -rf "$RUN"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
+# Two lanes of libraries at once, so that the single-threaded configure steps of one lane leave
+# the other core to the other lane's compiles. Lane 2 is a second run of this script, with a
+# fetcher of its own; the lanes share nothing but zlib, which lane 2 does not need.
+LANE2="harfbuzz brotli libsodium sdl2"
+LANE2_PID=""
+if [ $CHECK_ONLY = 0 ] && [ -z "${KORV_WIN_ONLY:-}" ]; then
+  KORV_WIN_ONLY="$LANE2" "$0" > >(sed -u 's/^/  lane 2: /') 2>&1 &
+  LANE2_PID=$!
+  lane1=""
+  for entry in "${LIBS[@]}"; do
+    name="${entry%%|*}"
+    grep -qw -- "$name" <<<"$LANE2" || lane1+="$name "
+  done
+  export KORV_WIN_ONLY="$lane1"
+fi
 if [ $CHECK_ONLY = 0 ]; then
   fetcher >"$CACHE/logs/fetch.$$.log" 2>&1 &
   FETCHER_PID=$!
@@ -292,6 +311,11 @@ for entry in "${LIBS[@]}"; do
   built=$((built + 1))
   exec {lock}>&-
 done
+if [ -n "$LANE2_PID" ]; then
+  wait "$LANE2_PID" || { LANE2_PID=""; echo "build-windows-libs: lane 2 failed" >&2; exit 1; }
+  LANE2_PID=""
+  "$0" --check >/dev/null || { echo "build-windows-libs: a library is still missing" >&2; exit 1; }
+fi
 if [ $built -gt 0 ]; then
   all_cpu=$(cat "$CACHE"/logs/*.times 2>/dev/null | awk '$1 != "fetch" {c += $3} END {printf "%.0f", c}')
   echo "build-windows-libs: $built built in $(( $(date +%s) - run_start )) s wall," \

@@ -25,7 +25,7 @@ trap cleanup EXIT
 
 scripts/build-windows.sh | sed 's/^/  /'
 say "native build for the reference run"
-cmake --build build/win-tools -j2 --target korvanite | tail -1
+cmake --build build/win-tools -j2 --target korvanite frame_diff | tail -1
 NATIVE="$ROOT/build/win-tools/korvanite"
 
 # A fresh Wine prefix and X server of our own. Wine reads Unix file names and arguments in
@@ -134,6 +134,18 @@ PY
 say "run in \"${NA##*/}\": same dump, store made, screenshot differs in $diff_px pixels"
 [ "$diff_px" = "0" ] || fail "the run in the non-ASCII folders drew another frame"
 
+# 3b. The GPU path: SDL's Direct3D 11 renderer, through Wine onto this machine's GL, draws the
+#     seeded run's last frame within the tolerance of the GPU path tests.
+sed "s|@SHOT@|$(winepath -w "$WORK/gpu.png" | sed 's/\\/\\\\/g')|" tests/windows/seeded_run.txt > "$WORK/seeded_gpu.txt"
+wine_headless "$WORK/seeded_gpu.txt" --seed 7 --renderer gpu --data-dir "$(winepath -w "$WORK/d-gpu")" \
+  > "$WORK/gpu.json" || fail "seeded run on the GPU path: $(cat "$WORK/stderr.txt")"
+path="$(json_get '["view"]["renderer"]' < "$WORK/gpu.json")"
+say "GPU path: view.renderer $path; $(grep -o 'drawing on the .*' "$WORK/stderr.txt" | tr -d '\r' || echo 'no renderer line')"
+[ "$path" = gpu ] || fail "--renderer gpu drew on the CPU: $(cat "$WORK/stderr.txt")"
+rc=0; diff_gpu="$(build/win-tools/frame_diff "$WORK/win.png" "$WORK/gpu.png")" || rc=$?
+say "GPU path against the software path: $diff_gpu"
+[ $rc = 0 ] || fail "the GPU path's frame differs from the software path's beyond the tolerance"
+
 # 4. The real window: titled Korvanite, 1280 x 720, and drawn.
 wine "$EXE" --data-dir "$(winepath -w "$WORK/d-window")" >"$WORK/window.log" 2>&1 &
 win_id=""
@@ -155,6 +167,10 @@ import -window "$win_id" "$WORK/window.png"
 colours="$(convert "$WORK/window.png" -format %k info:)"
 say "window shows $colours colours"
 [ "$colours" -gt 20 ] || fail "the window does not draw"
+# Wine's adapter runs on this machine's software GL: the automatic choice draws on the CPU.
+choice="$(grep -o 'drawing on the .*' "$WORK/window.log" | tr -d '\r' || true)"
+say "renderer chosen for the window: ${choice:-none reported}"
+[[ $choice == "drawing on the CPU"* ]] || fail "the automatic choice did not take the software path"
 wineserver -k; sleep 1
 
 # 5. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and

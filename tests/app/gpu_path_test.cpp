@@ -75,7 +75,7 @@ std::string shoot(const Screen& screen, const std::string& renderer, const fs::p
 void expectMatch(const korv::Image& cpu, const korv::Image& gpu) {
   korv::test::FrameDiff d = korv::test::compareFrames(cpu, gpu);
   ASSERT_TRUE(d.sameSize);
-  for (double m : d.mean) EXPECT_LE(m, 2.0) << korv::test::describe(d);
+  for (double m : d.mean) EXPECT_LE(m, korv::test::kMeanTolerance) << korv::test::describe(d);
   EXPECT_EQ(d.offEdge, 0) << korv::test::describe(d);
   std::printf("%s\n", korv::test::describe(d).c_str());
 }

@@ -89,7 +89,7 @@ TEST(GpuCanvasCache, ReusesTexturesAndTheBackgroundAndRebuildsAfterALostDevice) 
     q.flush(cpu);
     test::FrameDiff d = test::compareFrames(cpu, gpu);
     EXPECT_TRUE(d.sameSize);
-    for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+    for (double m : d.mean) EXPECT_LE(m, test::kMeanTolerance) << test::describe(d);
     EXPECT_EQ(d.offEdge, 0) << test::describe(d);
     return canvas->stats();
   };
@@ -144,7 +144,7 @@ TEST(GpuCanvasAtlas, ShapesFollowTheirSizeAndColourFrameToFrame) {
     EXPECT_TRUE(canvas->read(gpu));
     q.flush(cpu);
     test::FrameDiff d = test::compareFrames(cpu, gpu);
-    for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+    for (double m : d.mean) EXPECT_LE(m, test::kMeanTolerance) << test::describe(d);
     EXPECT_EQ(d.offEdge, 0) << test::describe(d);
     // The disc's centre shows its colour (premultiplied at alpha 0.9 over the clear colour).
     uint32_t centre = gpu.at(40, 40), want = premultiply(k.color, 0.9f);

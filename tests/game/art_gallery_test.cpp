@@ -423,7 +423,7 @@ TEST_F(ArtGallery, GpuPathDrawsTheSameGallery) {
   ASSERT_TRUE(writePng(*gpuImage_, std::string(KORV_BINARY_DIR) + "/gallery-gpu.png"));
   test::FrameDiff d = test::compareFrames(*image_, *gpuImage_);
   ASSERT_TRUE(d.sameSize);
-  for (double m : d.mean) EXPECT_LE(m, 2.0) << test::describe(d);
+  for (double m : d.mean) EXPECT_LE(m, test::kMeanTolerance) << test::describe(d);
   EXPECT_EQ(d.offEdge, 0) << test::describe(d);
   std::printf("%s\n", test::describe(d).c_str());
 }

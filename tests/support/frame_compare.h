@@ -17,6 +17,9 @@ struct FrameDiff {
   bool sameSize = false;
 };
 
+/// The largest mean difference per channel (1/255 steps) two paths' frames may have.
+inline constexpr double kMeanTolerance = 2.0;
+
 /// A difference above this (1/255 steps, any channel) is one a player could notice.
 inline constexpr int kNoticeable = 12;
 

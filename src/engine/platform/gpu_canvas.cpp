@@ -95,6 +95,10 @@ std::string deviceOf(SDL_Renderer* renderer) {
 }
 
 SDL_Renderer* makeRenderer(SDL_Window* window) {
+#ifdef _WIN32
+  // Direct3D 11 before SDL's first choice, Direct3D 9: its adapter is the one we can name.
+  if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "direct3d11");
+#endif
   // The vsync hint, when set (benchmarks set 0), overrides the flag.
   return SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
