@@ -14,6 +14,8 @@ export CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib
 export PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH=""
 # Every function and datum in a section of its own: the game's link drops what it never calls.
 OPT="-O2 -ffunction-sections -fdata-sections"
+# Libraries off the frame's hot paths are built for size.
+SMALL="-Os -ffunction-sections -fdata-sections"
 CHECK_ONLY=0
 [ "${1:-}" = "--check" ] && CHECK_ONLY=1
 mkdir -p "$CACHE/src" "$CACHE/build" "$CACHE/stamps" "$CACHE/logs" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
@@ -22,15 +24,15 @@ mkdir -p "$CACHE/src" "$CACHE/build" "$CACHE/stamps" "$CACHE/logs" "$PREFIX/lib/
 LIBS=(
   "zlib|zlib|2|"
   "libpng|libpng1.6|2|zlib"
-  "freetype|freetype|3|zlib"
-  "harfbuzz|harfbuzz|2|"
+  "freetype|freetype|4|zlib"
+  "harfbuzz|harfbuzz|3|"
   "brotli|brotli|2|"
-  "sqlite|sqlite3|2|"
+  "sqlite|sqlite3|3|"
   "libsodium|libsodium|3|"
   "mpg123|mpg123|2|"
   "libzip|libzip|2|zlib"
-  "curl|curl|2|zlib"
-  "sdl2|libsdl2|3|"
+  "curl|curl|3|zlib"
+  "sdl2|libsdl2|4|"
   "nlohmann-json|nlohmann-json3|2|"
 )
 
@@ -130,13 +132,16 @@ build_libpng() {
 }
 
 build_freetype() {  # our zlib, not its own copy (whose symbols would clash with it)
+  # Only the modules TrueType fonts need (the rest is never referenced, so the link drops it).
+  install -m644 "$ROOT/cmake/freetype-modules.h" include/freetype/config/ftmodule.h
+  local OPT="$SMALL"
   cmake_lib . -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$PREFIX" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
 build_harfbuzz() {  # the single-file build: no generator needed
   mkdir -p "$BUILD" "$PREFIX/include/harfbuzz"
-  phase compile $CXX $OPT -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
+  phase compile $CXX $SMALL -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics -c src/harfbuzz.cc \
     -o "$BUILD/harfbuzz.o"
   rm -f "$PREFIX/lib/libharfbuzz.a"
   $AR rcs "$PREFIX/lib/libharfbuzz.a" "$BUILD/harfbuzz.o"
@@ -157,7 +162,8 @@ build_sqlite() {  # the amalgamation is made with the native tools, then cross-c
   local src="$PWD"
   (cd "$BUILD" && CC=gcc AR=ar RANLIB=ranlib phase configure "$src/configure" --disable-tcl &&
     phase configure make sqlite3.c)
-  phase compile $CC $OPT -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
+  phase compile $CC $SMALL -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$BUILD/sqlite3.c" -o "$BUILD/sqlite3.o"
   rm -f "$PREFIX/lib/libsqlite3.a"
   $AR rcs "$PREFIX/lib/libsqlite3.a" "$BUILD/sqlite3.o"
   install -m644 "$BUILD/sqlite3.h" "$BUILD/sqlite3ext.h" "$PREFIX/include/"
@@ -179,6 +185,7 @@ build_libzip() {
 }
 
 build_curl() {  # HTTP(S) only, TLS through Windows' own Schannel
+  local OPT="$SMALL"
   cmake_lib . -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DHTTP_ONLY=ON -DBUILD_CURL_EXE=OFF \
     -DBUILD_TESTING=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF \
     -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DENABLE_MANUAL=OFF -DCURL_DISABLE_LDAP=ON \
@@ -186,6 +193,7 @@ build_curl() {  # HTTP(S) only, TLS through Windows' own Schannel
 }
 
 build_sdl2() {  # the window's surface, or SDL's Direct3D 11 renderer for the GPU path; no GL
+  local OPT="$SMALL"
   cmake_lib . -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=ON -DSDL_RENDER_D3D=ON \
     -DSDL_DIRECTX=ON -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_HAPTIC=OFF \
     -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF

@@ -28,6 +28,7 @@
 #include <windows.h>
 
 #include "engine/core/utf8_path.h"
+#include "engine/platform/win32_opengl.h"
 #else
 #include <time.h>
 #endif
@@ -69,6 +70,11 @@ std::string d3d11Adapter(SDL_Renderer* renderer) {
     dxgi->Release();
   }
   device->Release();
+  // Wine, for one, names a made-up card for any GL; the system's OpenGL names what draws.
+  if (!name.empty() && !isSoftwareRasteriser(name)) {
+    const std::string gl = win32::openGlRenderer();
+    if (!gl.empty() && isSoftwareRasteriser(gl)) name += " (software: " + gl + ")";
+  }
   return name;
 }
 #endif

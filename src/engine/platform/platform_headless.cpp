@@ -48,7 +48,10 @@ std::unique_ptr<Platform> createHeadlessPlatform(int width, int height, Renderer
   if (renderer == RendererChoice::Gpu) {
     std::string error;
     canvas = GpuCanvas::createHidden(error);
-    if (!canvas) std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
+    if (canvas)
+      std::fprintf(stderr, "korvanite: drawing on the GPU (%s)\n", canvas->deviceName().c_str());
+    else
+      std::fprintf(stderr, "korvanite: drawing on the CPU, %s\n", error.c_str());
   }
   return std::make_unique<HeadlessPlatform>(width, height, std::move(canvas));
 }
