@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 
 struct Times {
   double window = 0, program = 0, first = 0, title = 0;  // ms from process start
-  double cpu = 0;      // CPU ms of every thread until the title's first frame
+  double cpu = 0;        // CPU ms of every thread until the title's first frame
+  double windowCpu = 0;  // the same until the window is open
   int known = 0;       // the drawing path was remembered
   int ready = 0;       // every sound was in at the title
 };
@@ -51,6 +52,7 @@ int child(const std::string& data) {
   if (!platform) return 1;
   Times t;
   t.window = bench::msSinceProcessStart();
+  t.windowCpu = bench::cpuMs();
   t.known = plan.remembered ? 1 : 0;
   bool ready = true;
   {
@@ -70,8 +72,8 @@ int child(const std::string& data) {
     while (program.rendererProbeRunning() && game.runFrame()) {
     }
   }
-  std::printf("%.1f %.1f %.1f %.1f %.1f %d %d\n", t.window, t.program, t.first, t.title, t.cpu,
-              t.known, ready ? 1 : 0);
+  std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %d %d\n", t.window, t.program, t.first, t.title,
+              t.cpu, t.windowCpu, t.known, ready ? 1 : 0);
   return 0;
 }
 
@@ -79,8 +81,9 @@ bool startOnce(const fs::path& data, Times& t) {
   std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --child '" +
                     data.string() + "'";
   FILE* p = popen(cmd.c_str(), "r");
-  bool read = p && std::fscanf(p, "%lf %lf %lf %lf %lf %d %d", &t.window, &t.program, &t.first,
-                               &t.title, &t.cpu, &t.known, &t.ready) == 7;
+  bool read = p && std::fscanf(p, "%lf %lf %lf %lf %lf %lf %d %d", &t.window, &t.program,
+                               &t.first, &t.title, &t.cpu, &t.windowCpu, &t.known,
+                               &t.ready) == 8;
   return p && pclose(p) == 0 && read;
 }
 
@@ -93,9 +96,9 @@ std::string summary(std::vector<Times> all, const char* prefix) {
   std::snprintf(out, sizeof out,
                 "\"%stitle_ms_median\":%.1f,\"%stitle_ms_min\":%.1f,\"%stitle_ms_max\":%.1f,"
                 "\"%swindow_ms\":%.1f,\"%sprogram_ms\":%.1f,\"%sloading_screen_ms\":%.1f,"
-                "\"%scpu_ms\":%.1f",
+                "\"%scpu_ms\":%.1f,\"%swindow_cpu_ms\":%.1f",
                 prefix, mid.title, prefix, all.front().title, prefix, all.back().title, prefix,
-                mid.window, prefix, mid.program, prefix, mid.first, prefix, mid.cpu);
+                mid.window, prefix, mid.program, prefix, mid.first, prefix, mid.cpu, prefix, mid.windowCpu);
   return out;
 }
 
