@@ -56,6 +56,7 @@ std::optional<std::string> storedRenderer(const std::filesystem::path& dataDir) 
 
 int runRendererProbe(const std::filesystem::path& dir) {
   lowerOwnPriority();
+  limitOwnLife(30);  // a driver that hangs must not leave the probe behind
   const std::string identity = graphicsDriverIdentity();
   std::string device;
   std::optional<bool> gpu = probeGraphicsHardware(device);

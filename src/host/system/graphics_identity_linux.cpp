@@ -1,5 +1,6 @@
 // The graphics driver's identity on Linux: the display, each DRM device with its kernel
-// driver and PCI ids, NVIDIA's driver version, and the variables that steer SDL, GLX and Mesa.
+// driver and PCI ids, NVIDIA's driver version, and the variables that steer SDL, GLX and Mesa;
+// and what the renderer probe's child process asks of the system.
 #ifndef _WIN32
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ void lowerOwnPriority() {
   if (nice(10) == -1) {
     // Already as low as it goes, or not allowed: the probe runs as it is.
   }
+}
+
+void limitOwnLife(int seconds) {
+  alarm(static_cast<unsigned>(seconds));  // SIGALRM's default action ends the process
 }
 
 }  // namespace korv

@@ -1,9 +1,12 @@
 // The graphics driver's identity on Windows: every display adapter on the desktop with its
-// hardware id and driver version, and the variables that steer SDL's renderer.
+// hardware id and driver version, and the variables that steer SDL's renderer; and what the
+// renderer probe's child process asks of the system.
 #ifdef _WIN32
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/core/utf8_path.h"
 #include "host/product.h"
@@ -51,6 +54,13 @@ std::string graphicsDriverIdentity() {
 
 void lowerOwnPriority() {
   SetPriorityClass(GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS);
+}
+
+void limitOwnLife(int seconds) {
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    TerminateProcess(GetCurrentProcess(), 3);
+  }).detach();
 }
 
 }  // namespace korv

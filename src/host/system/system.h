@@ -30,4 +30,8 @@ std::string graphicsDriverIdentity();
 /// Lowers this process's scheduling priority (work that must not slow the game down).
 void lowerOwnPriority();
 
+/// Ends this process after `seconds`, whatever it is doing then (a helper process stuck in a
+/// broken driver must not stay behind).
+void limitOwnLife(int seconds);
+
 }  // namespace korv
