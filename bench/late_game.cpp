@@ -24,6 +24,7 @@
 
 #include "app/options.h"
 #include "app/program.h"
+#include "app/renderer_choice.h"
 #include "bench_util.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_manager.h"
@@ -155,11 +156,13 @@ int run(int argc, char** argv) {
                                    std::to_string(int(std::lround(a.height * a.ratio)))},
                               error);
   if (!options) return std::fprintf(stderr, "late_game: %s\n", error.c_str()), 2;
-  auto window = openPlatform(*options, false);
+  RendererPlan plan;
+  auto window = openPlatform(*options, false, &plan);
   if (!window) return 1;
   bench::BenchPlatform platform(std::move(window), a.ratio);
   {
     Program program(*options, platform, false);
+    program.settleRenderer(plan);
     Game& game = *program.game;
     std::ostringstream replies;  // the console's answers stay off the JSON line
     // The title screen comes once every sound has loaded.
@@ -234,5 +237,8 @@ int run(int argc, char** argv) {
 }  // namespace korv
 
 int main(int argc, char** argv) {
+  // The game's renderer probe starts this executable again.
+  if (argc == 3 && std::string(argv[1]) == "--probe-renderer")
+    return korv::runRendererProbe(argv[2]);
   return korv::run(argc, argv);
 }

@@ -25,6 +25,10 @@ namespace {
 // Quality 11 costs about 1 s per MB; above this size quality 9 is nearly as small and much faster.
 constexpr size_t kBestQualityLimit = 512 * 1024;
 
+// A file Brotli shrinks by less than this share (an MP3) is stored as it is: loading it then
+// costs a copy instead of a decompression (the music beds alone took most of the loading CPU).
+constexpr double kWorthPacking = 0.97;
+
 struct Asset {
   std::string key;
   std::string file;
@@ -201,6 +205,8 @@ int main(int argc, char** argv) {
     std::string content;
     if (!readFile(a.file, content)) fail("cannot read " + a.file + " (for " + a.key + ")");
     std::string packed = compress(content);
+    // Stored as is: packedSize == size marks it, which a packed stream (smaller) never has.
+    if (double(packed.size()) >= double(content.size()) * kWorthPacking) packed = content;
     if (blob.size() + packed.size() > UINT32_MAX) fail("embedded assets exceed 4 GiB");
     a.offset = static_cast<uint32_t>(blob.size());
     a.packedSize = static_cast<uint32_t>(packed.size());

@@ -4,9 +4,11 @@
 #include <iostream>
 
 #include "app/program.h"
+#include "app/renderer_choice.h"
 #include "app/replay_run.h"
 #include "app/simulate.h"
 #include "engine/core/random.h"
+#include "engine/core/utf8_path.h"
 #include "engine/platform/platform.h"
 #include "engine/replay/replay_platform.h"
 #include "game/replay/run_replays.h"
@@ -18,6 +20,8 @@ namespace korv {
 int runProgram(const Options& options) {
   if (options.seed) seedGlobalRandom(*options.seed);
   if (!options.platformName.empty()) setPlatformNameOverride(options.platformName);
+  if (!options.probeRenderer.empty())
+    return runRendererProbe(pathFromUtf8(options.probeRenderer));
   if (options.simulate) return runSimulation(options);
   if (!options.replay.empty()) return runReplay(options);
   if (options.headless && options.script.empty()) {
@@ -25,11 +29,13 @@ int runProgram(const Options& options) {
     return 2;
   }
 
-  std::unique_ptr<Platform> platform = openPlatform(options, options.headless);
+  RendererPlan plan;
+  std::unique_ptr<Platform> platform = openPlatform(options, options.headless, &plan);
   if (!platform) return 101;
   // Every run is recorded between the game and the platform, and kept in the data folder.
   ReplayRecorder recorder(*platform);
   Program program(options, recorder, options.headless);
+  program.settleRenderer(plan);
   ReplayFolder folder(program.dataDir / "replays", program.host.warn);
   RunReplays replays(*program.game, recorder,
                      [&folder](std::string bytes, uint64_t score, bool best) {

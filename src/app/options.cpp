@@ -43,7 +43,7 @@ std::string conflict(const Options& o) {
 
 std::string usageText() {
   return "usage: korvanite [--size WxH] [--seed N] [--data-dir DIR] [--platform NAME]\n"
-         "                 [--renderer cpu|gpu] [--ca-file PEM] [--telemetry-endpoint URL]\n"
+         "                 [--renderer cpu|gpu|auto] [--ca-file PEM] [--telemetry-endpoint URL]\n"
          "       korvanite --headless --script FILE|- [--size WxH] [--seed N] [--dt MS]\n"
          "                 [--data-dir DIR] [--renderer cpu|gpu] [--update-endpoint URL]\n"
          "                 [--update-pubkey BASE64]\n"
@@ -61,9 +61,9 @@ std::string helpText() {
       {"--seed N", "seed of the random numbers, for a repeatable run"},
       {"--data-dir DIR", "keep the settings and replays in DIR instead of the user's data folder"},
       {"--platform NAME", "behave as on that system (Win32: as on Windows)"},
-      {"--renderer cpu|gpu",
-       "draw on the CPU or the GPU (default: the stored setting, else the "
-       "GPU when there is graphics hardware)"},
+      {"--renderer cpu|gpu|auto",
+       "draw on the CPU (also: software) or the GPU, or let the machine decide (default: the "
+       "stored setting, else the GPU when there is graphics hardware)"},
       {"--ca-file PEM", "the CA that signs our servers' certificates, in place of the system's"},
       {"--telemetry-endpoint URL", "send telemetry to this collector (https only)"},
       {"--headless", "no window and no audio device; time moves only by the script"},
@@ -155,10 +155,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.platformName)) return std::nullopt;
     } else if (a == "--renderer") {
       if (!value(o.renderer)) return std::nullopt;
-      if (o.renderer != "cpu" && o.renderer != "gpu") {
-        error = "--renderer wants cpu or gpu";
+      if (o.renderer != "cpu" && o.renderer != "software" && o.renderer != "gpu" &&
+          o.renderer != "auto") {
+        error = "--renderer wants cpu, software, gpu or auto";
         return std::nullopt;
       }
+    } else if (a == "--probe-renderer") {
+      if (!value(o.probeRenderer)) return std::nullopt;
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
     } else if (a == "--telemetry-endpoint") {

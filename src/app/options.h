@@ -19,7 +19,11 @@ struct Options {
   double dtMs = 1000.0 / 60.0;     ///< --dt MS, headless frame length
   std::string dataDir;             ///< --data-dir DIR (empty: the user's data folder)
   std::string platformName;        ///< --platform NAME
-  std::string renderer;            ///< --renderer cpu|gpu (empty: stored setting or automatic)
+  /// --renderer cpu|software|gpu|auto (empty: stored setting, else automatic)
+  std::string renderer;
+  /// --probe-renderer DIR: only probe the graphics driver and remember the answer in DIR (the
+  /// game starts this in the background)
+  std::string probeRenderer;
   std::string script;              ///< --script FILE, "-" for stdin
   std::string telemetryEndpoint;   ///< --telemetry-endpoint URL (https only)
   std::string caFile;              ///< --ca-file PEM: the CA that signs our servers' certificates

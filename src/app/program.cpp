@@ -23,6 +23,7 @@
 #include "host/net/http_client.h"
 #include "host/product.h"
 #include "host/prompt.h"
+#include "host/renderer_memo.h"
 #include "host/restart.h"
 #include "host/state_dump.h"
 #include "host/store/key_value_store.h"
@@ -114,12 +115,18 @@ std::filesystem::path dataDirOf(const Options& options) {
 
 }  // namespace
 
-std::unique_ptr<Platform> openPlatform(const Options& options, bool headless) {
+std::unique_ptr<Platform> openPlatform(const Options& options, bool headless,
+                                       RendererPlan* planOut) {
   std::filesystem::path dir = dataDirOf(options);
-  RendererChoice renderer = chooseRenderer(options.renderer, dir, headless);
-  if (headless) return createHeadlessPlatform(options.width, options.height, renderer);
+  // The stored setting counts only for a window without --renderer.
+  const bool settingMatters = !headless && options.renderer.empty();
+  RendererPlan plan = planRenderer(options.renderer,
+                                   settingMatters ? storedRenderer(dir) : std::nullopt, dir,
+                                   headless);
+  if (planOut) *planOut = plan;
+  if (headless) return createHeadlessPlatform(options.width, options.height, plan.choice);
   WindowSettings ws;
-  ws.renderer = renderer;
+  ws.renderer = plan.choice;
   ws.width = options.width, ws.height = options.height, ws.background = kBackground;
   ws.title = product::kName;
   ws.appId = product::kIdentifier;
@@ -206,6 +213,27 @@ int Program::runScript(const std::string& text, std::ostream& out) {
 void Program::runWindow() {
   while (game->runFrame()) {
   }
+}
+
+void Program::settleRenderer(const RendererPlan& plan) {
+  if (plan.remembered && plan.choice == RendererChoice::Cpu)
+    std::cerr << "korvanite: drawing on the CPU (no graphics hardware: "
+              << (plan.device.empty() ? "no accelerated renderer" : plan.device) << ")\n";
+  if (plan.remembered && plan.choice == RendererChoice::Auto && !platform_.gpu())
+    writeRendererMemo(dataDir, plan.identity, {false, "not on graphics hardware in the window"});
+  if (!plan.probe) return;
+  game->postTick.push_back([this](double) {
+    // The first frame is drawn after the first tick: the probe starts once it is out.
+    if (!rendererProbe_ && game->frameCount() == 2) {
+      rendererProbe_ = RendererProbeProcess::start(dataDir);
+      if (!rendererProbe_) std::cerr << "korvanite: cannot start the renderer probe\n";
+    }
+    if (rendererProbe_) rendererProbe_->poll();
+  });
+}
+
+bool Program::rendererProbeRunning() {
+  return rendererProbe_ && !rendererProbe_->poll();
 }
 
 void Program::startScene(const std::string& key) {

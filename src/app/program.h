@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/renderer_choice.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/scene/game.h"
 #include "engine/text/font_library.h"
@@ -18,6 +19,7 @@
 namespace korv {
 
 class Platform;
+class RendererProbeProcess;
 class Updater;
 
 class Program {
@@ -36,6 +38,12 @@ class Program {
   void runWindow();
   /// Like the runner's `scene start`: every scene stops and `key` starts at the next tick.
   void startScene(const std::string& key);
+  /// Acts on how the window's drawing path was chosen: a remembered GPU that the window did
+  /// not get is remembered as none; with nothing known the driver is probed in a child
+  /// process once the first frame is out, for the next start.
+  void settleRenderer(const RendererPlan& plan);
+  /// True while that probe runs (benchmarks wait for it outside their timing).
+  bool rendererProbeRunning();
 
   std::filesystem::path dataDir;
   std::unique_ptr<KeyValueStore> store;
@@ -52,12 +60,15 @@ class Program {
  private:
   Platform& platform_;
   const Options& options_;
+  std::unique_ptr<RendererProbeProcess> rendererProbe_;
 };
 
 /// The game's fonts from the embedded assets; a missing one is a warning.
 void loadFonts(FontLibrary& fonts);
 
 /// Opens the window (or the headless platform); on failure says why and returns null.
-std::unique_ptr<Platform> openPlatform(const Options& options, bool headless);
+/// `plan` gets how the drawing path was chosen (for Program::settleRenderer).
+std::unique_ptr<Platform> openPlatform(const Options& options, bool headless,
+                                       RendererPlan* plan = nullptr);
 
 }  // namespace korv

@@ -106,12 +106,17 @@ class DamagedTable : public ::testing::Test {
                  kEmbeddedAssets.data + real->offset + real->packedSize);
     uint32_t packed = real->packedSize, size = real->size;
     data_.insert(data_.end(), 64, 0xff);  // a run of bytes that is no Brotli stream
+    const std::string stored = "ID3 bytes kept as they are";
+    data_.insert(data_.end(), stored.begin(), stored.end());
     add("/good", 0, packed, size);
     add("/truncated", 0, packed / 2, size);
     add("/size-too-small", 0, packed, size - 1);
     add("/size-too-large", 0, packed, size + 1);
     add("/garbage", packed, 64, size);
     add("/past-the-end", packed, 65, size);
+    add("/stored", packed + 64, uint32_t(stored.size()), uint32_t(stored.size()));
+    add("/stored-past-the-end", packed + 64, uint32_t(stored.size()) + 1,
+        uint32_t(stored.size()) + 1);
 
     std::vector<std::string_view> hashKeys;
     for (const auto& e : entries_) hashKeys.push_back(std::string_view(e.key).substr(1));
@@ -139,15 +144,32 @@ class DamagedTable : public ::testing::Test {
   AssetTable table_{};
 };
 
-TEST_F(DamagedTable, OnlyTheIntactEntryDecodes) {
+TEST_F(DamagedTable, OnlyTheIntactEntriesDecode) {
   auto good = loadAssetFrom(table_, "good");
   ASSERT_TRUE(good.has_value());
   EXPECT_EQ(*good, expected_);
-  for (const char* key :
-       {"/truncated", "/size-too-small", "/size-too-large", "/garbage", "/past-the-end"}) {
+  auto stored = loadAssetFrom(table_, "/stored");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(std::string(stored->begin(), stored->end()), "ID3 bytes kept as they are");
+  for (const char* key : {"/truncated", "/size-too-small", "/size-too-large", "/garbage",
+                          "/past-the-end", "/stored-past-the-end"}) {
     EXPECT_NE(findAsset(table_, key), nullptr) << key;
     EXPECT_FALSE(loadAssetFrom(table_, key).has_value()) << key;
   }
+}
+
+// MP3s gain next to nothing from Brotli: they are stored as they are, so loading the sounds
+// costs no decompression, while the fonts stay packed.
+TEST(EmbeddedAssets, OnlyWhatShrinksIsPacked) {
+  const AssetEntry* music = findAsset(kEmbeddedAssets, "/audio/bgm_low.mp3");
+  const AssetEntry* font = findAsset(kEmbeddedAssets, "/fonts/Orbitron_700Bold.ttf");
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(music->packedSize, music->size);
+  EXPECT_LT(font->packedSize, font->size);
+  auto bytes = loadAsset("/audio/bgm_low.mp3");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), kEmbeddedAssets.data + music->offset));
 }
 
 TEST(EmptyTable, FindsNothing) {

@@ -2,6 +2,7 @@
 // shows frames and produces events, or nothing at all for headless runs. One backend per file.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace korv {
 struct InputEvent;
 class GpuCanvas;
 
-/// Which path draws the frames: the GPU when the machine has real graphics hardware, or
-/// one of them forced.
+/// Which path draws the frames: Auto takes the GPU when the renderer SDL opens on the window
+/// is on real graphics hardware (else the CPU); Cpu and Gpu force one (a forced GPU that
+/// cannot start warns and draws on the CPU).
 enum class RendererChoice { Auto, Cpu, Gpu };
 
 /// Window-level happenings of one poll.
@@ -67,6 +69,10 @@ class Platform {
 
 /// Opens the window; on failure returns nullptr and sets `error`.
 std::unique_ptr<Platform> createSdlPlatform(const WindowSettings& settings, std::string& error);
+/// Whether the display's renderer is on real graphics hardware, tried on a hidden window of
+/// its own (`device` gets the device's name); nullopt when there is no display. Loads the
+/// graphics driver into the process: the game runs it in a short-lived child process.
+std::optional<bool> probeGraphicsHardware(std::string& device);
 /// No window: a fixed view size and a clock that only the caller advances. With
 /// RendererChoice::Gpu frames are drawn through the GPU path in a hidden window (falling
 /// back to the software path, with a warning, when there is none).

@@ -29,6 +29,18 @@ void setAppId(const std::string& id) {
 #endif
 }
 
+// Without a display SDL may fall back to a driver that shows nothing; that is no window
+// (unless that driver was asked for).
+bool showsNothing(const std::string& driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return (driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+         !(asked && driver == asked);
+}
+
+std::string currentVideoDriver() {
+  return SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+}
+
 class SdlPlatform : public Platform {
  public:
   ~SdlPlatform() override {
@@ -49,11 +61,8 @@ class SdlPlatform : public Platform {
       error = std::string("cannot open a display: ") + SDL_GetError();
       return false;
     }
-    // Without a display SDL may fall back to a driver that shows nothing; that is no window.
-    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
-        !(asked && driver == asked)) {
+    std::string driver = currentVideoDriver();
+    if (showsNothing(driver)) {
       error = "no display (SDL found only the '" + driver + "' video driver)";
       return false;
     }
@@ -97,16 +106,18 @@ class SdlPlatform : public Platform {
   }
 
   // The GPU path when chosen and available; false leaves the window to the software path.
+  // Auto keeps the window's renderer only when it is on real graphics hardware.
   bool openCanvas(RendererChoice choice) {
-    std::string device;
     if (choice == RendererChoice::Cpu) return false;
-    if (choice == RendererChoice::Auto && !GpuCanvas::hardwareAvailable(device)) {
-      std::fprintf(stderr, "korvanite: drawing on the CPU (no graphics hardware: %s)\n",
-                   device.empty() ? "no accelerated renderer" : device.c_str());
-      return false;
-    }
     std::string error;
     canvas_ = GpuCanvas::create(window_, error);
+    if (canvas_ && choice == RendererChoice::Auto &&
+        isSoftwareRasteriser(canvas_->deviceName())) {
+      std::fprintf(stderr, "korvanite: drawing on the CPU (no graphics hardware: %s)\n",
+                   canvas_->deviceName().c_str());
+      canvas_.reset();
+      return false;
+    }
     if (canvas_) {
       std::fprintf(stderr, "korvanite: drawing on the GPU (%s)\n", canvas_->deviceName().c_str());
     } else {
@@ -231,6 +242,14 @@ class SdlPlatform : public Platform {
 };
 
 }  // namespace
+
+std::optional<bool> probeGraphicsHardware(std::string& device) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::nullopt;
+  std::optional<bool> gpu;
+  if (!showsNothing(currentVideoDriver())) gpu = GpuCanvas::hardwareAvailable(device);
+  SDL_Quit();
+  return gpu;
+}
 
 std::unique_ptr<Platform> createSdlPlatform(const WindowSettings& settings, std::string& error) {
   auto p = std::make_unique<SdlPlatform>();

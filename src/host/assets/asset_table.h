@@ -10,12 +10,13 @@
 
 namespace korv {
 
-/// One embedded file, stored Brotli-compressed inside AssetTable::data.
+/// One embedded file inside AssetTable::data: Brotli-compressed, or stored as it is when that
+/// would not make it smaller (then packedSize == size).
 struct AssetEntry {
   const char* key;      ///< path with a leading slash, e.g. "/fonts/Exo2_700Bold.ttf"
   uint32_t keyLength;   ///< bytes in key
   uint32_t offset;      ///< start of the compressed bytes in AssetTable::data
-  uint32_t packedSize;  ///< compressed size in bytes
+  uint32_t packedSize;  ///< compressed size in bytes (== size: stored as it is)
   uint32_t size;        ///< decompressed size in bytes
 };
 

@@ -1,4 +1,5 @@
-// Lookup and on-demand Brotli decompression over the generated asset table.
+// Lookup and on-demand Brotli decompression over the generated asset table (files stored as
+// they are are copied).
 #include "host/assets/assets.h"
 
 #include <brotli/decode.h>
@@ -27,6 +28,10 @@ std::optional<std::vector<uint8_t>> loadAssetFrom(const AssetTable& table, std::
   if (!e) return std::nullopt;
   if (size_t(e->offset) + e->packedSize > table.dataSize) return std::nullopt;
   std::vector<uint8_t> out(e->size);
+  if (e->packedSize == e->size) {
+    if (e->size) std::memcpy(out.data(), table.data + e->offset, e->size);
+    return out;
+  }
   size_t decodedSize = out.size();
   BrotliDecoderResult r =
       BrotliDecoderDecompress(e->packedSize, table.data + e->offset, &decodedSize, out.data());

@@ -22,4 +22,16 @@ bool insideShell();
 /// "com.quillfern.korvanite"), created when missing. Empty when no home folder can be found.
 std::filesystem::path defaultDataDir();
 
+/// The graphics driver's identity on this machine: what decides which renderer SDL gets (the
+/// display, the graphics devices and their drivers, the variables that steer GL or Direct3D).
+/// Cheap: no driver is loaded. One implementation per operating system.
+std::string graphicsDriverIdentity();
+
+/// Lowers this process's scheduling priority (work that must not slow the game down).
+void lowerOwnPriority();
+
+/// Ends this process after `seconds`, whatever it is doing then (a helper process stuck in a
+/// broken driver must not stay behind).
+void limitOwnLife(int seconds);
+
 }  // namespace korv
