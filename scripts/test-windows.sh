@@ -167,10 +167,14 @@ import -window "$win_id" "$WORK/window.png"
 colours="$(convert "$WORK/window.png" -format %k info:)"
 say "window shows $colours colours"
 [ "$colours" -gt 20 ] || fail "the window does not draw"
-# Wine's adapter runs on this machine's software GL: the automatic choice draws on the CPU.
-choice="$(grep -o 'drawing on the .*' "$WORK/window.log" | tr -d '\r' || true)"
-say "renderer chosen for the window: ${choice:-none reported}"
-[[ $choice == "drawing on the CPU"* ]] || fail "the automatic choice did not take the software path"
+# The first start draws on the CPU while a child process probes the driver. Wine's adapter
+# runs on this machine's software GL, whatever card it names: the answer is "no GPU".
+memo="$WORK/d-window/renderer-probe.txt"
+for _ in $(seq 60); do [ -f "$memo" ] && break; sleep 0.5; done
+[ -f "$memo" ] || fail "the renderer probe left no answer: $(cat "$WORK/window.log")"
+answer="$(sed -n 3p "$memo" | tr -d '\r')"
+say "renderer probe: $answer on $(sed -n 4p "$memo" | tr -d '\r')"
+[ "$answer" = cpu ] || fail "the automatic choice took the GPU path on a software adapter"
 wineserver -k; sleep 1
 
 # 5. The self-update: the installed 1.1.0 finds 1.1.1 on a local HTTPS server, downloads and
