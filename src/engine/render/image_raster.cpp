@@ -1,0 +1,203 @@
+// Image draws (text, glows, sprites): each row of the item's box inside the band is first
+// sampled into a small buffer of premultiplied source pixels (bilinear, or a plain copy for
+// images at whole-pixel offsets), then blended over the target in SIMD runs that skip fully
+// transparent chunks and store opaque ones directly. The arithmetic is the scalar formula's
+// on 16-bit lanes, so every pixel is bit-identical on every path.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/blend_sse2.h"
+#include "engine/render/raster.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace korv::raster {
+
+namespace {
+
+// Pixels sampled per buffer; a row wider than this goes in several runs.
+constexpr int kRun = 256;
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
+#define KORV_HAS_AVX2_IMAGE 1
+#define KORV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+// x / 255, rounded, on 16-bit lanes holding products of two bytes.
+KORV_AVX2_INLINE __m256i div255x16(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+// Premultiplied source-over on 16-bit lanes (four pixels).
+KORV_AVX2_INLINE __m256i overx16(__m256i s, __m256i d) {
+  __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  return _mm256_add_epi16(
+      s, div255x16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), sa))));
+}
+// Eight pixels a step of blendRow below; returns how many pixels it did (a multiple of 8).
+__attribute__((target("avx2"))) int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n,
+                                                 uint32_t alpha) {
+  const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(short(alpha));
+  const __m256i alphaHi = _mm256_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    if (alpha != 255) {
+      sl = div255x16(_mm256_mullo_epi16(sl, k));
+      sh = div255x16(_mm256_mullo_epi16(sh, k));
+      s = _mm256_packus_epi16(sl, sh);
+    }
+    __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaHi), alphaHi)) == -1) {
+      _mm256_storeu_si256(out, s);  // opaque: source-over is the source
+      continue;
+    }
+    __m256i d = _mm256_loadu_si256(out);
+    __m256i lo = overx16(sl, _mm256_unpacklo_epi8(d, zero));
+    __m256i hi = overx16(sh, _mm256_unpackhi_epi8(d, zero));
+    _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// Source-over of n premultiplied pixels, each first scaled by alpha/255 (alpha 1..255).
+// Zero pixels leave the target as it is, so whole transparent chunks are skipped.
+void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
+  int i = 0;
+#if defined(KORV_HAS_AVX2_IMAGE)
+  if (kAvx2) i = blendRowAvx2(dst, src, n, alpha);
+#endif
+#if defined(__SSE2__)
+  using sse2::div255;
+  const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(short(alpha));
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+    __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+    if (alpha != 255) {
+      sl = div255(_mm_mullo_epi16(sl, k));
+      sh = div255(_mm_mullo_epi16(sh, k));
+    }
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    __m128i d = _mm_loadu_si128(out);
+    __m128i lo = sse2::overLanes(sl, _mm_unpacklo_epi8(d, zero));
+    __m128i hi = sse2::overLanes(sh, _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t s = alpha == 255 ? src[i] : scalePixel(src[i], alpha);
+    if (s) dst[i] = blendOver(s, dst[i]);
+  }
+}
+
+inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t f) {
+  return scalePixel(p, 255 - f) + scalePixel(q, f);
+}
+
+inline uint32_t texel(const Image& im, int x, int y) {
+  if (unsigned(x) >= unsigned(im.width) || unsigned(y) >= unsigned(im.height)) return 0;
+  return im.at(x, y);
+}
+
+// floor through int conversion (the SSE2 baseline has no rounding instruction); |v| stays
+// below the image size here.
+inline int floorInt(float v) {
+  int i = int(v);
+  return i - (float(i) > v);
+}
+
+// The bilinear sample at texel (ix + fx/255, iy + fy/255): the two rows are blended across
+// (fx) first, then the results down (fy), each step rounded to 8 bits.
+inline uint32_t bilinear(const Image& im, int ix, int iy, uint32_t fx, uint32_t fy) {
+#if defined(__SSE2__)
+  using sse2::div255;
+  __m128i r0, r1;  // [t(ix,iy), t(ix+1,iy)] and the same one row down
+  if (ix >= 0 && iy >= 0 && ix + 1 < im.width && iy + 1 < im.height) {
+    r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(im.row(iy) + ix));
+    r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(im.row(iy + 1) + ix));
+  } else {
+    r0 = _mm_set_epi32(0, 0, int(texel(im, ix + 1, iy)), int(texel(im, ix, iy)));
+    r1 = _mm_set_epi32(0, 0, int(texel(im, ix + 1, iy + 1)), int(texel(im, ix, iy + 1)));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  __m128i t = _mm_unpacklo_epi32(r0, r1);  // left column then right column, top first
+  __m128i left = _mm_unpacklo_epi8(t, zero), right = _mm_unpackhi_epi8(t, zero);
+  __m128i across = _mm_add_epi16(div255(_mm_mullo_epi16(left, _mm_set1_epi16(short(255 - fx)))),
+                                 div255(_mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))));
+  __m128i down =
+      _mm_add_epi16(div255(_mm_mullo_epi16(across, _mm_set1_epi16(short(255 - fy)))),
+                    div255(_mm_mullo_epi16(_mm_srli_si128(across, 8), _mm_set1_epi16(short(fy)))));
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(down, down)));
+#else
+  uint32_t top = lerpPixel(texel(im, ix, iy), texel(im, ix + 1, iy), fx);
+  uint32_t bottom = lerpPixel(texel(im, ix, iy + 1), texel(im, ix + 1, iy + 1), fx);
+  return lerpPixel(top, bottom, fy);
+#endif
+}
+
+// Samples n pixels of a row starting at texel-centre coordinates (u, v), stepping (du, dv);
+// pixels whose footprint misses the image are zero.
+void sampleRow(uint32_t* out, int n, const Image& im, float& u, float& v, float du, float dv) {
+  const float w = float(im.width), h = float(im.height);
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    if (u <= -1 || v <= -1 || u >= w || v >= h) {
+      out[i] = 0;
+      continue;
+    }
+    int ix = floorInt(u), iy = floorInt(v);
+    float fu = float(ix), fv = float(iy);
+    uint32_t fx = uint32_t((u - fu) * 255.0f + 0.5f), fy = uint32_t((v - fv) * 255.0f + 0.5f);
+    out[i] = bilinear(im, ix, iy, fx, fy);
+  }
+}
+
+// Image drawn at an integer offset without scaling: its rows blended as they are.
+void drawTranslated(Image& target, const Image& image, int ox, int oy, uint32_t alpha255, int x0,
+                    int y0, int x1, int y1) {
+  x0 = std::max(x0, ox);
+  y0 = std::max(y0, oy);
+  x1 = std::min(x1, ox + image.width);
+  y1 = std::min(y1, oy + image.height);
+  if (x0 >= x1) return;
+  for (int y = y0; y < y1; ++y) {
+    blendRow(target.row(y) + x0, image.row(y - oy) + (x0 - ox), x1 - x0, alpha255);
+  }
+}
+
+}  // namespace
+
+Affine invert(const Affine& m) {
+  float det = m.a * m.d - m.b * m.c;
+  if (std::fabs(det) < 1e-12f) return {0, 0, 0, 0, 0, 0};
+  float ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+  return {ia, ib, ic, id, -(ia * m.tx + ic * m.ty), -(ib * m.tx + id * m.ty)};
+}
+
+void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,
+               int x1, int y1) {
+  uint32_t alpha255 = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  if (alpha255 == 0 || image.width <= 0 || image.height <= 0) return;
+  if (m.isTranslationOnly() && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty)) {
+    return drawTranslated(target, image, int(m.tx), int(m.ty), alpha255, x0, y0, x1, y1);
+  }
+  Affine inv = invert(m);
+  uint32_t buf[kRun];
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* dst = target.row(y);
+    // Texel-centre space: sample at the pixel centre, shifted so texel centres are integers.
+    float py = float(y) + 0.5f;
+    float u = inv.a * (float(x0) + 0.5f) + inv.c * py + inv.tx - 0.5f;
+    float v = inv.b * (float(x0) + 0.5f) + inv.d * py + inv.ty - 0.5f;
+    for (int x = x0; x < x1; x += kRun) {
+      int n = std::min(kRun, x1 - x);
+      sampleRow(buf, n, image, u, v, inv.a, inv.b);
+      blendRow(dst + x, buf, n, alpha255);
+    }
+  }
+}
+
+}  // namespace korv::raster
