@@ -452,9 +452,10 @@ TEST(Raster, DrawImageMatchesPixelByPixelReference) {
     return a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
   };
   Image sprite(37, 23);
+  const uint32_t solid = pixel(200);
   for (int y = 0; y < sprite.height; ++y) {
-    for (int x = 0; x < sprite.width; ++x) {  // clear, opaque and mixed columns
-      sprite.row(y)[x] = pixel(x < 5 ? 0 : x < 12 ? 255 : rng() & 0xFF);
+    for (int x = 0; x < sprite.width; ++x) {  // clear, opaque, mixed and one-colour columns
+      sprite.row(y)[x] = x >= 30 ? solid : pixel(x < 5 ? 0 : x < 12 ? 255 : rng() & 0xFF);
     }
   }
   Image background(300, 60);

@@ -5,6 +5,7 @@
 // on 16-bit lanes, so every pixel is bit-identical on every path.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/blend_sse2.h"
 #include "engine/render/raster.h"
@@ -110,50 +111,109 @@ inline int floorInt(float v) {
   return i - (float(i) > v);
 }
 
-// The bilinear sample at texel (ix + fx/255, iy + fy/255): the two rows are blended across
-// (fx) first, then the results down (fy), each step rounded to 8 bits.
-inline uint32_t bilinear(const Image& im, int ix, int iy, uint32_t fx, uint32_t fy) {
-#if defined(__SSE2__)
-  using sse2::div255;
-  __m128i r0, r1;  // [t(ix,iy), t(ix+1,iy)] and the same one row down
-  if (ix >= 0 && iy >= 0 && ix + 1 < im.width && iy + 1 < im.height) {
-    r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(im.row(iy) + ix));
-    r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(im.row(iy + 1) + ix));
-  } else {
-    r0 = _mm_set_epi32(0, 0, int(texel(im, ix + 1, iy)), int(texel(im, ix, iy)));
-    r1 = _mm_set_epi32(0, 0, int(texel(im, ix + 1, iy + 1)), int(texel(im, ix, iy + 1)));
-  }
-  const __m128i zero = _mm_setzero_si128();
-  __m128i t = _mm_unpacklo_epi32(r0, r1);  // left column then right column, top first
-  __m128i left = _mm_unpacklo_epi8(t, zero), right = _mm_unpackhi_epi8(t, zero);
-  __m128i across = _mm_add_epi16(div255(_mm_mullo_epi16(left, _mm_set1_epi16(short(255 - fx)))),
-                                 div255(_mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))));
-  __m128i down =
-      _mm_add_epi16(div255(_mm_mullo_epi16(across, _mm_set1_epi16(short(255 - fy)))),
-                    div255(_mm_mullo_epi16(_mm_srli_si128(across, 8), _mm_set1_epi16(short(fy)))));
-  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(down, down)));
-#else
-  uint32_t top = lerpPixel(texel(im, ix, iy), texel(im, ix + 1, iy), fx);
-  uint32_t bottom = lerpPixel(texel(im, ix, iy + 1), texel(im, ix + 1, iy + 1), fx);
-  return lerpPixel(top, bottom, fy);
-#endif
-}
+// Bilinear samples in fours: each pixel's four texels and weights are gathered, then blended
+// across (fx) first and down (fy) after, each step rounded to 8 bits, two pixels a register.
+class Bilinear {
+ public:
+  explicit Bilinear(const Image& im) : im_(im) {}
 
-// Samples n pixels of a row starting at texel-centre coordinates (u, v), stepping (du, dv);
-// pixels whose footprint misses the image are zero.
-void sampleRow(uint32_t* out, int n, const Image& im, float& u, float& v, float du, float dv) {
-  const float w = float(im.width), h = float(im.height);
-  for (int i = 0; i < n; ++i, u += du, v += dv) {
-    if (u <= -1 || v <= -1 || u >= w || v >= h) {
-      out[i] = 0;
-      continue;
+  // Samples n pixels of a row starting at texel-centre coordinates (u, v), stepping (du, dv);
+  // pixels whose footprint misses the image are zero.
+  void row(uint32_t* out, int n, float& u, float& v, float du, float dv) {
+    const float w = float(im_.width), h = float(im_.height);
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+      if (u <= -1 || v <= -1 || u >= w || v >= h) {
+        out[i] = 0;
+        continue;
+      }
+      int ix = floorInt(u), iy = floorInt(v);
+      uint32_t fx = uint32_t((u - float(ix)) * 255.0f + 0.5f);
+      uint32_t fy = uint32_t((v - float(iy)) * 255.0f + 0.5f);
+      gather(out + i, ix, iy, fx, fy);
     }
-    int ix = floorInt(u), iy = floorInt(v);
-    float fu = float(ix), fv = float(iy);
-    uint32_t fx = uint32_t((u - fu) * 255.0f + 0.5f), fy = uint32_t((v - fv) * 255.0f + 0.5f);
-    out[i] = bilinear(im, ix, iy, fx, fy);
+    flushBatch();
   }
-}
+
+ private:
+  // Queues one pixel, or writes it at once when its four texels are equal: then the sample is
+  // that texel exactly (p*(255-f)/255 and p*f/255 add up to p, and neither has a fraction of
+  // one half to round both up). Clear gaps and solid interiors take this way.
+  void gather(uint32_t* dst, int ix, int iy, uint32_t fx, uint32_t fy) {
+    uint32_t t00, t10, t01, t11;
+    if (ix >= 0 && iy >= 0 && ix + 1 < im_.width && iy + 1 < im_.height) {
+      const uint32_t* top = im_.row(iy) + ix;
+      const uint32_t* bottom = top + im_.width;
+      t00 = top[0], t10 = top[1], t01 = bottom[0], t11 = bottom[1];
+    } else {
+      t00 = texel(im_, ix, iy), t10 = texel(im_, ix + 1, iy);
+      t01 = texel(im_, ix, iy + 1), t11 = texel(im_, ix + 1, iy + 1);
+    }
+    if (t00 == t10 && t00 == t01 && t00 == t11) {
+      *dst = t00;
+      return;
+    }
+    int k = count_++;
+    t00_[k] = t00, t10_[k] = t10, t01_[k] = t01, t11_[k] = t11;
+    fx_[k] = uint16_t(fx), fy_[k] = uint16_t(fy);
+    dst_[k] = dst;
+    if (count_ == 4) flushBatch();
+  }
+
+  void flushBatch() {
+    if (count_ == 0) return;
+    uint32_t px[4];
+    blend4(px);
+    for (int k = 0; k < count_; ++k) *dst_[k] = px[k];
+    count_ = 0;
+  }
+
+#if defined(__SSE2__)
+  // Pixels 0,1 (lo) or 2,3 (hi) of the batch: across then down.
+  static __m128i half(__m128i a, __m128i b, __m128i c, __m128i d, __m128i wx, __m128i wy) {
+    using sse2::div255;
+    const __m128i ff = _mm_set1_epi16(255);
+    auto lerp = [&](__m128i p, __m128i q, __m128i f) {
+      return _mm_add_epi16(div255(_mm_mullo_epi16(p, _mm_sub_epi16(ff, f))),
+                           div255(_mm_mullo_epi16(q, f)));
+    };
+    return lerp(lerp(a, b, wx), lerp(c, d, wx), wy);
+  }
+
+  void blend4(uint32_t* px) const {
+    auto load = [](const uint32_t* p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = load(t00_), b = load(t10_), c = load(t01_), d = load(t11_);
+    // Each pixel's weight in its four lanes: pixels 0,1 in lo, 2,3 in hi.
+    __m128i fx = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fx_));
+    __m128i fy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fy_));
+    fx = _mm_unpacklo_epi16(fx, fx);
+    fy = _mm_unpacklo_epi16(fy, fy);
+    __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                      _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero),
+                      _mm_unpacklo_epi32(fx, fx), _mm_unpacklo_epi32(fy, fy));
+    __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                      _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero),
+                      _mm_unpackhi_epi32(fx, fx), _mm_unpackhi_epi32(fy, fy));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(lo, hi));
+  }
+#else
+  void blend4(uint32_t* px) const {
+    for (int k = 0; k < count_; ++k) {
+      uint32_t top = lerpPixel(t00_[k], t10_[k], fx_[k]);
+      uint32_t bottom = lerpPixel(t01_[k], t11_[k], fx_[k]);
+      px[k] = lerpPixel(top, bottom, fy_[k]);
+    }
+  }
+#endif
+
+  const Image& im_;
+  int count_ = 0;
+  alignas(16) uint32_t t00_[4] = {}, t10_[4] = {}, t01_[4] = {}, t11_[4] = {};
+  alignas(8) uint16_t fx_[4] = {}, fy_[4] = {};
+  uint32_t* dst_[4] = {};
+};
 
 // Image drawn at an integer offset without scaling: its rows blended as they are.
 void drawTranslated(Image& target, const Image& image, int ox, int oy, uint32_t alpha255, int x0,
@@ -186,6 +246,7 @@ void drawImage(Image& target, const Image& image, const Affine& m, float alpha, 
   }
   Affine inv = invert(m);
   uint32_t buf[kRun];
+  Bilinear sampler(image);
   for (int y = y0; y < y1; ++y) {
     uint32_t* dst = target.row(y);
     // Texel-centre space: sample at the pixel centre, shifted so texel centres are integers.
@@ -194,7 +255,7 @@ void drawImage(Image& target, const Image& image, const Affine& m, float alpha, 
     float v = inv.b * (float(x0) + 0.5f) + inv.d * py + inv.ty - 0.5f;
     for (int x = x0; x < x1; x += kRun) {
       int n = std::min(kRun, x1 - x);
-      sampleRow(buf, n, image, u, v, inv.a, inv.b);
+      sampler.row(buf, n, u, v, inv.a, inv.b);
       blendRow(dst + x, buf, n, alpha255);
     }
   }
