@@ -120,21 +120,66 @@ class Bilinear {
   // Samples n pixels of a row starting at texel-centre coordinates (u, v), stepping (du, dv);
   // pixels whose footprint misses the image are zero.
   void row(uint32_t* out, int n, float& u, float& v, float du, float dv) {
-    const float w = float(im_.width), h = float(im_.height);
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
-      if (u <= -1 || v <= -1 || u >= w || v >= h) {
-        out[i] = 0;
-        continue;
-      }
-      int ix = floorInt(u), iy = floorInt(v);
-      uint32_t fx = uint32_t((u - float(ix)) * 255.0f + 0.5f);
-      uint32_t fy = uint32_t((v - float(iy)) * 255.0f + 0.5f);
-      gather(out + i, ix, iy, fx, fy);
-    }
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) four(out + i, u, v, du, dv);
+#endif
+    for (; i < n; ++i, u += du, v += dv) one(out + i, u, v);
     flushBatch();
   }
 
  private:
+  void one(uint32_t* out, float u, float v) {
+    if (u <= -1 || v <= -1 || u >= float(im_.width) || v >= float(im_.height)) {
+      *out = 0;
+      return;
+    }
+    int ix = floorInt(u), iy = floorInt(v);
+    uint32_t fx = uint32_t((u - float(ix)) * 255.0f + 0.5f);
+    uint32_t fy = uint32_t((v - float(iy)) * 255.0f + 0.5f);
+    gather(out, ix, iy, fx, fy);
+  }
+
+#if defined(__SSE2__)
+  // Four pixels of one(): the coordinates still step one add at a time (the same floats), the
+  // range test, floor and fractions run on all four at once.
+  void four(uint32_t* out, float& u, float& v, float du, float dv) {
+    alignas(16) float us[4], vs[4];
+    for (int k = 0; k < 4; ++k, u += du, v += dv) us[k] = u, vs[k] = v;
+    __m128 uv = _mm_load_ps(us), vv = _mm_load_ps(vs);
+    const __m128 minus1 = _mm_set1_ps(-1.0f);
+    __m128 out4 = _mm_or_ps(_mm_or_ps(_mm_cmple_ps(uv, minus1), _mm_cmple_ps(vv, minus1)),
+                            _mm_or_ps(_mm_cmpge_ps(uv, _mm_set1_ps(float(im_.width))),
+                                      _mm_cmpge_ps(vv, _mm_set1_ps(float(im_.height)))));
+    int outside = _mm_movemask_ps(out4);
+    if (outside == 0xF) {
+      std::fill(out, out + 4, 0u);
+      return;
+    }
+    alignas(16) int ix[4], iy[4], fx[4], fy[4];
+    floorAndFraction(uv, ix, fx);
+    floorAndFraction(vv, iy, fy);
+    for (int k = 0; k < 4; ++k) {
+      if (outside >> k & 1) {
+        out[k] = 0;
+      } else {
+        gather(out + k, ix[k], iy[k], uint32_t(fx[k]), uint32_t(fy[k]));
+      }
+    }
+  }
+
+  // floorInt of each lane and the fraction above it in 1/255 steps, rounded.
+  static void floorAndFraction(__m128 x, int* whole, int* frac) {
+    __m128i i = _mm_cvttps_epi32(x);
+    __m128 f = _mm_cvtepi32_ps(i);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(f, x)));  // -1 where truncation rounded up
+    f = _mm_cvtepi32_ps(i);
+    __m128 t = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, f), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(whole), i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(frac), _mm_cvttps_epi32(t));
+  }
+#endif
+
   // Queues one pixel, or writes it at once when its four texels are equal: then the sample is
   // that texel exactly (p*(255-f)/255 and p*f/255 add up to p, and neither has a fraction of
   // one half to round both up). Clear gaps and solid interiors take this way.
@@ -190,12 +235,12 @@ class Bilinear {
     __m128i fy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fy_));
     fx = _mm_unpacklo_epi16(fx, fx);
     fy = _mm_unpacklo_epi16(fy, fy);
-    __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                      _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero),
-                      _mm_unpacklo_epi32(fx, fx), _mm_unpacklo_epi32(fy, fy));
-    __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                      _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero),
-                      _mm_unpackhi_epi32(fx, fx), _mm_unpackhi_epi32(fy, fy));
+    __m128i lo =
+        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
+             _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(fx, fx), _mm_unpacklo_epi32(fy, fy));
+    __m128i hi =
+        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
+             _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(fx, fx), _mm_unpackhi_epi32(fy, fy));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(lo, hi));
   }
 #else
