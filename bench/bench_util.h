@@ -116,6 +116,9 @@ class BenchPlatform : public Platform {
   int viewHeight() const override { return int(inner_->viewHeight() / ratio_ + 0.5f); }
   float pixelRatio() const override { return ratio_ * inner_->pixelRatio(); }
   void present(const Image& frame) override { inner_->present(frame); }
+  WindowRows windowRows(int width, int height) override {
+    return inner_->windowRows(width, height);
+  }
   GpuCanvas* gpu() override { return inner_->gpu(); }
   void setFullscreen(bool) override {}
   bool isFullscreen() const override { return false; }

@@ -1,5 +1,7 @@
 // RenderQueue rasterisation: exact and partial coverage, winding, clipping, bands and
 // threads, image draws.
+#include "engine/render/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -409,6 +411,78 @@ TEST(Raster, DrawImage) {
   EXPECT_GT(edge, 40u);
   EXPECT_LT(edge, 220u);
   EXPECT_EQ(im.at(24, 24), 0xFF000000u);
+}
+
+// The image draw written out pixel by pixel: the SIMD paths must give exactly these pixels.
+void referenceDrawImage(Image& target, const Image& im, const Affine& m, float alpha, int x0,
+                        int y0, int x1, int y1) {
+  auto lerp = [](uint32_t p, uint32_t q, uint32_t f) {
+    return raster::scalePixel(p, 255 - f) + raster::scalePixel(q, f);
+  };
+  auto texel = [&](int x, int y) {
+    bool in = unsigned(x) < unsigned(im.width) && unsigned(y) < unsigned(im.height);
+    return in ? im.at(x, y) : 0u;
+  };
+  uint32_t a255 = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  Affine inv = raster::invert(m);
+  for (int y = y0; y < y1; ++y) {
+    float py = float(y) + 0.5f;
+    float u = inv.a * (float(x0) + 0.5f) + inv.c * py + inv.tx - 0.5f;
+    float v = inv.b * (float(x0) + 0.5f) + inv.d * py + inv.ty - 0.5f;
+    for (int x = x0; x < x1; ++x, u += inv.a, v += inv.b) {
+      if (u <= -1 || v <= -1 || u >= float(im.width) || v >= float(im.height)) continue;
+      float fu = std::floor(u), fv = std::floor(v);
+      int ix = int(fu), iy = int(fv);
+      uint32_t fx = uint32_t((u - fu) * 255.0f + 0.5f), fy = uint32_t((v - fv) * 255.0f + 0.5f);
+      uint32_t s = lerp(lerp(texel(ix, iy), texel(ix + 1, iy), fx),
+                        lerp(texel(ix, iy + 1), texel(ix + 1, iy + 1), fx), fy);
+      if (a255 != 255) s = raster::scalePixel(s, a255);
+      if (s) target.row(y)[x] = raster::blendOver(s, target.row(y)[x]);
+    }
+  }
+}
+
+// Bilinear and whole-pixel draws, scaled, rotated, faded and cut by the box, over a
+// background with every kind of pixel: the fast paths match the reference bit for bit.
+TEST(Raster, DrawImageMatchesPixelByPixelReference) {
+  std::mt19937 rng(7);
+  auto pixel = [&](uint32_t a) {  // a random premultiplied colour of alpha a
+    uint32_t c = rng();
+    auto ch = [&](int s) { return ((c >> s) & 0xFF) * a / 255; };
+    return a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
+  };
+  Image sprite(37, 23);
+  const uint32_t solid = pixel(200);
+  for (int y = 0; y < sprite.height; ++y) {
+    for (int x = 0; x < sprite.width; ++x) {  // clear, opaque, mixed and one-colour columns
+      sprite.row(y)[x] = x >= 30 ? solid : pixel(x < 5 ? 0 : x < 12 ? 255 : rng() & 0xFF);
+    }
+  }
+  Image background(300, 60);
+  for (uint32_t& p : background.pixels) p = pixel(rng() % 3 ? 255 : rng() & 0xFF);
+  struct Case {
+    Affine m;
+    float alpha;
+    int x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {Affine::translate(3, 4), 1, 0, 0, 300, 60},
+      {Affine::translate(-5, 40), 0.5f, 0, 0, 300, 60},
+      {Affine::translate(250.25f, 7.75f), 1, 0, 0, 300, 60},
+      {Affine::translate(10.5f, 3.5f) * Affine::scale(7.5f, 1.5f), 0.8f, 0, 0, 300, 60},
+      {Affine::translate(40, 2) * Affine::rotate(0.4f) * Affine::scale(1.3f, 1.3f), 1, 0, 0, 300,
+       60},
+      {Affine::translate(20.3f, 10.6f) * Affine::scale(0.45f, 0.7f), 0.02f, 0, 0, 300, 60},
+      {Affine::translate(1.5f, 1.5f) * Affine::scale(8, 2), 1, 13, 9, 290, 41},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Image got = background, want = background;
+    raster::drawImage(got, sprite, c.m, c.alpha, c.x0, c.y0, c.x1, c.y1);
+    // Whole-pixel offsets take the copy path: the bilinear formula with zero fractions.
+    referenceDrawImage(want, sprite, c.m, c.alpha, c.x0, c.y0, c.x1, c.y1);
+    ASSERT_EQ(got.pixels, want.pixels) << "case " << i;
+  }
 }
 
 TEST(Raster, EmptyAndDegenerateInputsDrawNothing) {

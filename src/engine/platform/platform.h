@@ -1,6 +1,7 @@
 // Platform: the one narrow interface between the engine and the machine — a window that
 // shows frames and produces events, or nothing at all for headless runs. One backend per file.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ struct WindowSettings {
   RendererChoice renderer = RendererChoice::Auto;
 };
 
+/// Where the window keeps its pixels, for drawing a frame's rows straight into them.
+struct WindowRows {
+  uint8_t* pixels = nullptr;  ///< first row of 0xAARRGGBB words; nullptr: present() copies
+  int pitch = 0;              ///< bytes from one row to the next
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -47,6 +54,10 @@ class Platform {
   /// Device pixels per logical px (2 on a high-DPI screen).
   virtual float pixelRatio() const { return 1; }
   virtual void present(const Image& frame) {}
+  /// The window's own rows for a frame of width x height device pixels, for the caller to fill
+  /// with the frame as it is drawn; the next present() then copies nothing. Empty when the
+  /// frame has to go through present() (another pixel layout or size, the GPU path).
+  virtual WindowRows windowRows(int width, int height) { return {}; }
   /// The GPU drawing path when frames go through it (nullptr: frames are present()ed images).
   virtual GpuCanvas* gpu() { return nullptr; }
   virtual void setFullscreen(bool on) = 0;

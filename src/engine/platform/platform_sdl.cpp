@@ -170,11 +170,34 @@ class SdlPlatform : public Platform {
     return w > 0 ? static_cast<float>(dw) / w : 1.0f;
   }
 
+  WindowRows windowRows(int width, int height) override {
+    SDL_Surface* surface = canvas_ ? nullptr : SDL_GetWindowSurface(window_);
+    if (!surface || surface->w != width || surface->h != height || !sameLayout(surface)) return {};
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {};
+    rowsOf_ = surface;
+    return {static_cast<uint8_t*>(surface->pixels), surface->pitch};
+  }
+
+  // 32-bit pixels with the frame's byte layout (the frame is opaque, so X8 counts too).
+  static bool sameLayout(const SDL_Surface* surface) {
+    return surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+           surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+  }
+
   void present(const Image& frame) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // re-made by SDL after a resize
+    if (rowsOf_) {  // the frame was drawn straight into the window's rows
+      if (SDL_MUSTLOCK(rowsOf_)) SDL_UnlockSurface(rowsOf_);
+      bool filled = rowsOf_ == surface && frame.width == surface->w && frame.height == surface->h;
+      rowsOf_ = nullptr;
+      if (filled) {
+        SDL_UpdateWindowSurface(window_);
+        pace();
+        return;
+      }
+    }
     if (!surface || frame.width == 0) return;
-    if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-        surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    if (sameLayout(surface)) {
       // Same byte layout: copy rows (the frame is opaque).
       int rows = std::min(surface->h, frame.height);
       size_t bytes = size_t(std::min(surface->w, frame.width)) * 4;
@@ -237,7 +260,8 @@ class SdlPlatform : public Platform {
   std::unique_ptr<GpuCanvas> canvas_;
   SDL_Cursor *handCursor_ = nullptr, *arrowCursor_ = nullptr;
   double lastPresent_ = 0;
-  int width_ = 0, height_ = 0;  // logical px, as the window system has them
+  SDL_Surface* rowsOf_ = nullptr;  // the surface whose rows windowRows() handed out
+  int width_ = 0, height_ = 0;     // logical px, as the window system has them
   bool hand_ = false;
 };
 

@@ -1,4 +1,4 @@
-// Coverage accumulation, span blending and bilinear image drawing.
+// Coverage accumulation and constant-colour span blending.
 #include "engine/render/raster.h"
 
 #include <algorithm>
@@ -342,71 +342,6 @@ KORV_HOT void Coverage::fill(Image& target, uint32_t color) {
   for (int r = 0; r < h_; ++r) {
     fillRow(target.row(y0_ + r) + x0_, acc_.data() + size_t(r) * stride_,
             mask_.data() + size_t(r) * maskWords_, color);
-  }
-}
-
-Affine invert(const Affine& m) {
-  float det = m.a * m.d - m.b * m.c;
-  if (std::fabs(det) < 1e-12f) return {0, 0, 0, 0, 0, 0};
-  float ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
-  return {ia, ib, ic, id, -(ia * m.tx + ic * m.ty), -(ib * m.tx + id * m.ty)};
-}
-
-namespace {
-
-inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t f) {
-  return scalePixel(p, 255 - f) + scalePixel(q, f);
-}
-
-inline uint32_t texel(const Image& im, int x, int y) {
-  if (unsigned(x) >= unsigned(im.width) || unsigned(y) >= unsigned(im.height)) return 0;
-  return im.at(x, y);
-}
-
-// Image drawn at an integer offset without scaling: a plain blend per row.
-void drawTranslated(Image& target, const Image& image, int ox, int oy, uint32_t alpha255, int x0,
-                    int y0, int x1, int y1) {
-  x0 = std::max(x0, ox);
-  y0 = std::max(y0, oy);
-  x1 = std::min(x1, ox + image.width);
-  y1 = std::min(y1, oy + image.height);
-  for (int y = y0; y < y1; ++y) {
-    uint32_t* dst = target.row(y);
-    const uint32_t* src = image.row(y - oy) - ox;
-    for (int x = x0; x < x1; ++x) {
-      uint32_t s = alpha255 == 255 ? src[x] : scalePixel(src[x], alpha255);
-      if (s) dst[x] = blendOver(s, dst[x]);
-    }
-  }
-}
-
-}  // namespace
-
-void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,
-               int x1, int y1) {
-  uint32_t alpha255 = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
-  if (alpha255 == 0 || image.width <= 0 || image.height <= 0) return;
-  if (m.isTranslationOnly() && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty)) {
-    return drawTranslated(target, image, int(m.tx), int(m.ty), alpha255, x0, y0, x1, y1);
-  }
-  Affine inv = invert(m);
-  for (int y = y0; y < y1; ++y) {
-    uint32_t* dst = target.row(y);
-    // Texel-centre space: sample at the pixel centre, shifted so texel centres are integers.
-    float py = float(y) + 0.5f;
-    float u = inv.a * (float(x0) + 0.5f) + inv.c * py + inv.tx - 0.5f;
-    float v = inv.b * (float(x0) + 0.5f) + inv.d * py + inv.ty - 0.5f;
-    for (int x = x0; x < x1; ++x, u += inv.a, v += inv.b) {
-      if (u <= -1 || v <= -1 || u >= float(image.width) || v >= float(image.height)) continue;
-      float fu = std::floor(u), fv = std::floor(v);
-      int ix = int(fu), iy = int(fv);
-      uint32_t fx = uint32_t((u - fu) * 255.0f + 0.5f), fy = uint32_t((v - fv) * 255.0f + 0.5f);
-      uint32_t top = lerpPixel(texel(image, ix, iy), texel(image, ix + 1, iy), fx);
-      uint32_t bottom = lerpPixel(texel(image, ix, iy + 1), texel(image, ix + 1, iy + 1), fx);
-      uint32_t s = lerpPixel(top, bottom, fy);
-      if (alpha255 != 255) s = scalePixel(s, alpha255);
-      if (s) dst[x] = blendOver(s, dst[x]);
-    }
   }
 }
 

@@ -148,6 +148,7 @@ struct RenderQueue::Impl {
   std::vector<raster::Coverage> scratch;  // one per thread
   std::atomic<int> nextBand{0};
   Image* target = nullptr;
+  const std::function<void(int, int)>* bandDone = nullptr;  // this flush's, or null
 
   void setThreads(int n) {
     pool.reset();
@@ -412,6 +413,10 @@ void RenderQueue::Impl::work(void* self, int worker) {
     int b = q->nextBand.fetch_add(1, std::memory_order_relaxed);
     if (b >= bands) return;
     q->renderBand(b, q->scratch[size_t(worker)]);
+    if (q->bandDone) {
+      int y0 = b * q->bandHeight;
+      (*q->bandDone)(y0, std::min(q->height, y0 + q->bandHeight));
+    }
   }
 }
 
@@ -512,7 +517,7 @@ void RenderQueue::clearClip() {
   impl_->clipChanges.push_back({impl_->items.size(), false, 0, 0, 0, 0});
 }
 
-void RenderQueue::flush(Image& target) {
+void RenderQueue::flush(Image& target, const std::function<void(int y0, int y1)>& bandDone) {
   Impl& q = *impl_;
   if (target.width != q.width || target.height != q.height) {
     target.width = q.width;
@@ -524,9 +529,11 @@ void RenderQueue::flush(Image& target) {
   q.planSnapshot();
   q.binItems();
   q.target = &target;
+  q.bandDone = bandDone ? &bandDone : nullptr;
   q.nextBand.store(0, std::memory_order_relaxed);
   q.pool->run(&Impl::work, &q);
   q.target = nullptr;
+  q.bandDone = nullptr;
   q.flushed = true;
 }
 
@@ -565,8 +572,8 @@ void RenderQueue::consume(const std::function<void(const DrawCommand&)>& draw, s
     } else {
       cmd.kind = DrawCommand::Kind::Fill;
       cmd.first = it.pointBegin;
-      cmd.ends = std::span<const uint32_t>(q.contourEnds).subspan(
-          it.contourBegin, it.contourEnd - it.contourBegin);
+      cmd.ends = std::span<const uint32_t>(q.contourEnds)
+                     .subspan(it.contourBegin, it.contourEnd - it.contourBegin);
     }
     draw(cmd);
   }

@@ -19,13 +19,13 @@ struct DrawCommand {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< device box it may touch, clip applied, exclusive
   bool clipped = false;                ///< a clip rectangle applies (clipX0.. below)
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  ///< device px, exclusive ends
-  uint32_t color = 0;                  ///< premultiplied ARGB (fills and circles)
+  uint32_t color = 0;                                  ///< premultiplied ARGB (fills and circles)
   /// Fill: contour c runs from ends[c-1] (or `first`) to ends[c], indices into `points`.
   std::span<const Vec2> points;
   std::span<const uint32_t> ends;
   uint32_t first = 0;
-  Vec2 centre;                ///< circle centre, device px
-  float outer = 0, inner = -1;  ///< circle radii, device px (inner < 0: a disc)
+  Vec2 centre;                   ///< circle centre, device px
+  float outer = 0, inner = -1;   ///< circle radii, device px (inner < 0: a disc)
   const Image* image = nullptr;  ///< image draws: the image, its transform and alpha
   Affine m;
   float alpha = 1;
@@ -67,7 +67,9 @@ class RenderQueue {
   void clearClip();
 
   /// Rasterises every command of the frame into `target` (resized to the frame's size).
-  void flush(Image& target);
+  /// `bandDone(y0, y1)`, when given, runs on the worker that finished rows [y0, y1) of
+  /// `target`, while they are still in its cache (for copying them out); calls may overlap.
+  void flush(Image& target, const std::function<void(int y0, int y1)>& bandDone = {});
 
   /// How many leading commands equal the previous drawn frame's (a static background).
   size_t unchangedPrefix() const;

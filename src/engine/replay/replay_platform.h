@@ -51,6 +51,7 @@ class PlatformRelay : public Platform {
   bool isFullscreen() const override { return inner_.isFullscreen(); }
   float pixelRatio() const override { return inner_.pixelRatio(); }
   void present(const Image& frame) override { inner_.present(frame); }
+  WindowRows windowRows(int width, int height) override { return inner_.windowRows(width, height); }
   GpuCanvas* gpu() override { return inner_.gpu(); }
   void setFullscreen(bool on) override { inner_.setFullscreen(on); }
   void setHandCursor(bool hand) override { inner_.setHandCursor(hand); }

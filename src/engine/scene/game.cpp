@@ -2,6 +2,7 @@
 #include "engine/scene/game.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/display/container.h"
@@ -155,7 +156,17 @@ void Game::render() {
     frameOnGpu_ = true;
     return;
   }
-  queue_->flush(frame_);
+  if (WindowRows rows = platform_.windowRows(w, h); rows.pixels) {
+    // Each band goes to the window as soon as it is drawn, on the thread that drew it.
+    queue_->flush(frame_, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        std::memcpy(rows.pixels + size_t(y) * size_t(rows.pitch), frame_.row(y),
+                    size_t(w) * sizeof(uint32_t));
+      }
+    });
+  } else {
+    queue_->flush(frame_);
+  }
   frameOnGpu_ = false;
   platform_.present(frame_);
 }
