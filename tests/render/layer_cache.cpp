@@ -1,6 +1,7 @@
 // LayerCache: a cached layer draws the pixels its shapes give when rasterised directly at the
-// snapped position, is rebuilt only when its look can change, and a repeated image draw
-// counts towards the frame's static background.
+// snapped position and is rebuilt only when its look can change; ShiftedImage draws what a
+// direct fractional image draw does; a repeated image draw counts towards the frame's static
+// background.
 #include "engine/render/layer_cache.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,35 @@ TEST(LayerCache, TooLargeOrEmptyLayersDrawShapeByShape) {
   Image out = frame([&](RenderQueue& q) { cache.submit(rec, q, {}, 1); });
   EXPECT_EQ(cache.builds(), 0u);
   EXPECT_EQ(out.at(kW - 1, kH - 1), 0xFFFFFFFFu);
+}
+
+TEST(ShiftedImage, DrawsTheDirectPixelsAndResamplesOncePerSteadyPhase) {
+  Image glyphs(23, 11, 0);
+  for (int y = 0; y < glyphs.height; ++y)
+    for (int x = 0; x < glyphs.width; ++x)
+      if ((x * 7 + y * 3) % 5 < 2) glyphs.pixels[size_t(y) * glyphs.width + x] = 0xC0A08060u;
+  const Affine places[] = {Affine::translate(10.5f, 20.25f), Affine::translate(-3.7f, 61.9f),
+                           Affine::translate(80.3f, 4)};
+  for (const Affine& m : places) {
+    for (float alpha : {1.0f, 0.6f}) {
+      ShiftedImage shifted;
+      Image direct = frame([&](RenderQueue& q) { q.drawImage(glyphs, m, alpha); });
+      for (int i = 0; i < 3; ++i) {
+        Image out = frame([&](RenderQueue& q) { shifted.draw(q, glyphs, m, alpha); });
+        EXPECT_LE(maxChannelDiff(out, direct), 1) << m.tx << " " << alpha << " draw " << i;
+        EXPECT_EQ(shifted.builds(), i == 0 ? 0u : 1u);  // kept from the second draw on
+      }
+      glyphs.touch();  // new content at the same place: resampled again once it stays
+      for (int i = 0; i < 2; ++i) frame([&](RenderQueue& q) { shifted.draw(q, glyphs, m, alpha); });
+      EXPECT_EQ(shifted.builds(), 2u);
+    }
+  }
+  ShiftedImage moving;  // a new phase every draw, or a whole-pixel place: never resampled
+  for (int i = 0; i < 4; ++i) {
+    frame([&](RenderQueue& q) { moving.draw(q, glyphs, Affine::translate(0.3f * float(i), 5), 1); });
+    frame([&](RenderQueue& q) { moving.draw(q, glyphs, Affine::translate(3, 5), 1); });
+  }
+  EXPECT_EQ(moving.builds(), 0u);
 }
 
 TEST(RenderQueueImages, ARepeatedImageDrawIsPartOfTheStaticBackground) {

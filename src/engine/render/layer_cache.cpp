@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/raster.h"
 #include "engine/render/render_queue.h"
 #include "engine/render/shapes.h"
 
@@ -70,6 +71,30 @@ void LayerCache::submit(ShapeRecorder& rec, RenderQueue& queue, const Affine& wo
   if (direct_) return rec.submit(queue, world, alpha);
   const float dx = std::round(world.tx - built_.tx), dy = std::round(world.ty - built_.ty);
   queue.drawImage(image_, Affine::translate(float(originX_) + dx, float(originY_) + dy), alpha);
+}
+
+void ShiftedImage::draw(RenderQueue& queue, const Image& image, const Affine& m, float alpha) {
+  const float baseX = std::floor(m.tx), baseY = std::floor(m.ty);
+  const float fx = m.tx - baseX, fy = m.ty - baseY;
+  if (!m.isTranslationOnly() || (fx == 0 && fy == 0) || image.width <= 0 || image.height <= 0)
+    return queue.drawImage(image, m, alpha);
+  const bool same = image.stamp == source_ && fx == phaseX_ && fy == phaseY_;
+  if (!same) {
+    source_ = image.stamp, phaseX_ = fx, phaseY_ = fy;
+    ready_ = false;
+    return queue.drawImage(image, m, alpha);  // kept only once it stays put a second draw
+  }
+  if (!ready_) {
+    // Pixel j of the copy samples the image where device pixel base - 1 + j does.
+    const int w = image.width + 2, h = image.height + 2;
+    shifted_.width = w, shifted_.height = h;
+    shifted_.pixels.assign(size_t(w) * h, 0);
+    shifted_.touch();
+    raster::drawImage(shifted_, image, Affine::translate(fx + 1, fy + 1), 1, 0, 0, w, h);
+    ready_ = true;
+    ++builds_;
+  }
+  queue.drawImage(shifted_, Affine::translate(baseX - 1, baseY - 1), alpha);
 }
 
 }  // namespace korv

@@ -45,4 +45,25 @@ class LayerCache {
   size_t builds_ = 0;
 };
 
+/// An image drawn at a fractional device translation, resampled once per sub-pixel phase:
+/// while an image keeps its content and phase from one draw to the next, its bilinear result is
+/// kept as an image and drawn at whole pixels, with the same per-pixel arithmetic as a direct
+/// draw. Other draws (moving phase, changing content, scaled or rotated) go straight through.
+class ShiftedImage {
+ public:
+  /// Draws `image` mapped by `m` with `alpha`, as RenderQueue::drawImage does. `image` must
+  /// outlive the frame, as there.
+  void draw(RenderQueue& queue, const Image& image, const Affine& m, float alpha);
+
+  /// Times the resampled image was built.
+  size_t builds() const { return builds_; }
+
+ private:
+  Image shifted_;
+  uint64_t source_ = 0;  // stamp of the image the phase below was seen with
+  float phaseX_ = -1, phaseY_ = -1;
+  bool ready_ = false;  // shifted_ holds source_ at that phase
+  size_t builds_ = 0;
+};
+
 }  // namespace korv
