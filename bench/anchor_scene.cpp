@@ -237,6 +237,7 @@ class AnchorScene : public Scene {
   void create() override {
     sim.reset();
     background_ = addGraphics();
+    background_->setCacheAsBitmap(true);  // static, as the game's arena backdrop
     enemies_ = addGraphics();
     fx_ = addGraphics();
     drawBackground(*background_, view_);

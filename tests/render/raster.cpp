@@ -382,7 +382,10 @@ TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
   reused.setThreadCount(2);
   reused.setBandHeight(16);
   for (int f = 0; f < 9; ++f) {
-    if (f == 7) sprite.pixels.assign(9, premultiply(0xFF0000, 1));  // same draw, new pixels
+    if (f == 7) {  // same draw, new pixels (touched, as the image contract asks)
+      sprite.pixels.assign(9, premultiply(0xFF0000, 1));
+      sprite.touch();
+    }
     if (f == 2) frame(reused, 99);  // begun and dropped without a flush
     frame(reused, f);
     Image got, want;

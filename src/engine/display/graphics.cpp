@@ -2,12 +2,14 @@
 // caches and submits the shapes.
 #include "engine/display/graphics.h"
 
+#include "engine/render/layer_cache.h"
 #include "engine/render/shapes.h"
 
 namespace korv {
 
 struct Graphics::Impl {
   ShapeRecorder rec;
+  std::unique_ptr<LayerCache> cache;  // set by setCacheAsBitmap
 };
 
 Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
@@ -15,6 +17,7 @@ Graphics::~Graphics() = default;
 
 Graphics& Graphics::clear() {
   impl_->rec.clear();
+  if (impl_->cache) impl_->cache->invalidate();
   return *this;
 }
 
@@ -148,8 +151,26 @@ size_t Graphics::commandCount() const {
   return impl_->rec.commandCount();
 }
 
+Graphics& Graphics::setCacheAsBitmap(bool on) {
+  if (!on) {
+    impl_->cache.reset();
+  } else if (!impl_->cache) {
+    impl_->cache = std::make_unique<LayerCache>();
+  }
+  return *this;
+}
+
+bool Graphics::cacheAsBitmap() const {
+  return impl_->cache != nullptr;
+}
+
+size_t Graphics::cacheBuilds() const {
+  return impl_->cache ? impl_->cache->builds() : 0;
+}
+
 void Graphics::render(RenderQueue& queue, const Affine& world, float parentAlpha) {
   if (!visible) return;
+  if (impl_->cache) return impl_->cache->submit(impl_->rec, queue, world, parentAlpha * alpha);
   impl_->rec.submit(queue, world, parentAlpha * alpha);
 }
 

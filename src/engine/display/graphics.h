@@ -52,6 +52,15 @@ class Graphics : public GameObject {
   /// Number of recorded shapes (for tests and stats).
   size_t commandCount() const;
 
+  /// Keeps the shapes rasterised in one cached image, drawn each frame in their place: for a
+  /// layer that moves but rarely changes. Moves snap to whole device pixels from where the
+  /// image was built; a new scale or rotation, clear() or new shapes rebuild it. The object's
+  /// alpha then fades the layer as a whole.
+  Graphics& setCacheAsBitmap(bool on);
+  bool cacheAsBitmap() const;
+  /// Times the cached image was rasterised (0 without the cache).
+  size_t cacheBuilds() const;
+
   void render(RenderQueue& queue, const Affine& world, float alpha) override;
 
   struct Impl;

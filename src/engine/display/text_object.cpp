@@ -59,7 +59,7 @@ void Text::render(RenderQueue& queue, const Affine& world, float a) {
              Affine::translate(-originX * layout_.width + rendered_.offsetX,
                                -originY * layout_.height + rendered_.offsetY) *
              Affine::scale(inv, inv);
-  queue.drawImage(rendered_.image, m, a * alpha);
+  shifted_.draw(queue, rendered_.image, m, a * alpha);
 }
 
 }  // namespace korv

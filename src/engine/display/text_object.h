@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/display/game_object.h"
+#include "engine/render/layer_cache.h"
 #include "engine/text/text.h"
 
 namespace korv {
@@ -46,6 +47,7 @@ class Text : public GameObject {
   TextStyle style_;
   TextLayout layout_;
   RenderedText rendered_;
+  ShiftedImage shifted_;  // the image resampled at a steady sub-pixel position
   float renderedScale_ = 0;
   bool dirty_ = true;
 };

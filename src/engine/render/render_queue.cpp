@@ -39,6 +39,7 @@ struct ImageDraw {
   const Image* image;
   Affine m;
   float alpha;
+  uint64_t stamp;  // the image's content when recorded (the previous frame's may be gone)
 };
 
 // Worker threads that run one job at a time together with the calling thread.
@@ -135,6 +136,7 @@ struct RenderQueue::Impl {
   std::vector<Item> prevItems;
   std::vector<Vec2> prevPoints;
   std::vector<uint32_t> prevEnds;
+  std::vector<ImageDraw> prevImages;
   bool flushed = false;  // the current frame was flushed (so it becomes the previous one)
   Image snapshot;
   size_t snapItems = 0;  // 0 = no snapshot
@@ -370,7 +372,14 @@ bool RenderQueue::Impl::sameAsPrevious(size_t i) const {
            a.x1 == b.x1 && a.y1 == b.y1 && ca.cx == cb.cx && ca.cy == cb.cy &&
            ca.outer == cb.outer && ca.inner == cb.inner;
   }
-  if (a.isImage || b.isImage || a.opaqueRect != b.opaqueRect || a.color != b.color ||
+  if (a.isImage || b.isImage) {
+    if (!a.isImage || !b.isImage || a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1)
+      return false;
+    const ImageDraw &da = images[a.image], &db = prevImages[b.image];
+    return da.image == db.image && da.stamp == db.stamp && da.alpha == db.alpha &&
+           std::memcmp(&da.m, &db.m, sizeof(Affine)) == 0;
+  }
+  if (a.opaqueRect != b.opaqueRect || a.color != b.color ||
       a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1 ||
       a.pointBegin != b.pointBegin || a.contourBegin != b.contourBegin ||
       a.contourEnd != b.contourEnd) {
@@ -436,6 +445,7 @@ void RenderQueue::begin(int width, int height, Rgb clearColor) {
     q.prevItems.swap(q.items);
     q.prevPoints.swap(q.points);
     q.prevEnds.swap(q.contourEnds);
+    q.prevImages.swap(q.images);
     q.flushed = false;
   }
   q.items.clear();
@@ -443,6 +453,11 @@ void RenderQueue::begin(int width, int height, Rgb clearColor) {
   q.contourEnds.clear();
   q.images.clear();
   q.clipChanges.clear();
+}
+
+void RenderQueue::beginLayer(int width, int height) {
+  begin(width, height, 0);
+  impl_->clear = 0;
 }
 
 void RenderQueue::fillPolygons(std::span<const Vec2> points, std::span<const uint32_t> contourEnds,
@@ -498,7 +513,7 @@ void RenderQueue::drawImage(const Image& image, const Affine& m, float alpha) {
   it.y1 = std::min(it.y1, int(std::min(std::ceil(maxY) + 1, 1e6f)));
   if (!(it.x0 < it.x1 && it.y0 < it.y1)) return;
   it.image = uint32_t(q.images.size());
-  q.images.push_back({&image, m, alpha});
+  q.images.push_back({&image, m, alpha, image.stamp});
   q.items.push_back(it);
 }
 

@@ -40,6 +40,8 @@ class RenderQueue {
 
   /// Starts a frame of width x height device pixels cleared to an opaque colour.
   void begin(int width, int height, Rgb clearColor);
+  /// Starts a frame cleared to transparent (an offscreen layer, see LayerCache).
+  void beginLayer(int width, int height);
 
   /// Fills one shape made of closed contours (non-zero winding, overlaps count once).
   /// `points` are already in device pixels; `contourEnds[i]` is one past the last point of
@@ -59,7 +61,8 @@ class RenderQueue {
   void fillRing(Vec2 centre, float outerRadius, float innerRadius, Rgb color, float alpha);
 
   /// Draws an image whose pixel (0,0) maps through `m` to device space, bilinear filtered.
-  /// The image must stay alive and unchanged until flush() returns.
+  /// The image must stay alive and unchanged until flush() returns; the same image (by
+  /// address and stamp) drawn the same way as the previous frame counts as unchanged.
   void drawImage(const Image& image, const Affine& m, float alpha);
 
   /// Limits the following commands to a device-pixel rectangle (until clearClip).

@@ -25,12 +25,6 @@ float arcSweep(float start, float end, bool anticlockwise) {
   return anticlockwise ? -sweep : sweep;
 }
 
-// True when `m` maps circles to circles: orthogonal columns of equal length.
-bool isSimilarity(const Affine& m) {
-  float p = m.a * m.a + m.b * m.b, q = m.c * m.c + m.d * m.d, tol = 1e-5f * (p + q);
-  return std::fabs(p - q) <= tol && std::fabs(m.a * m.c + m.b * m.d) <= tol && p > 0;
-}
-
 void pushContour(Mesh& mesh, std::span<const Vec2> pts, const Affine& m) {
   uint32_t start = uint32_t(mesh.points.size());
   for (Vec2 p : pts) mesh.points.push_back(m.apply(p));
@@ -38,6 +32,11 @@ void pushContour(Mesh& mesh, std::span<const Vec2> pts, const Affine& m) {
 }
 
 }  // namespace
+
+bool isSimilarity(const Affine& m) {
+  float p = m.a * m.a + m.b * m.b, q = m.c * m.c + m.d * m.d, tol = 1e-5f * (p + q);
+  return std::fabs(p - q) <= tol && std::fabs(m.a * m.c + m.b * m.d) <= tol && p > 0;
+}
 
 void ShapeRecorder::clear() {
   cmds_.clear();

@@ -14,6 +14,9 @@ namespace korv {
 
 class RenderQueue;
 
+/// True when `m` maps circles to circles: orthogonal columns of equal length.
+bool isSimilarity(const Affine& m);
+
 class ShapeRecorder {
  public:
   /// One fill of the tessellation: the points and contour ends of one recorded shape, or

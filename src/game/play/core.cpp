@@ -38,6 +38,7 @@ int PlayScene::level() const { return levelForElapsed(elapsedMs); }
 void PlayScene::createLayers() {
   bg = addGraphics();
   bg->setDepth(0);
+  bg->setCacheAsBitmap(true);  // static but for hit-point colours: one image a frame
   hexFx = addGraphics();
   hexFx->setDepth(5);
   worldGfx = addGraphics();

@@ -60,6 +60,8 @@ void BootScene::create() {
   bgGfx->setDepth(0);
   hexGfx = addGraphics();
   hexGfx->setDepth(0.5f);
+  // The field only drifts: rasterised once, then drawn moved by whole pixels.
+  hexGfx->setCacheAsBitmap(true);
   bootFxGfx = addGraphics();
   bootFxGfx->setDepth(1);
   menuHexGfx = addGraphics();
