@@ -301,20 +301,21 @@ for entry in "${LIBS[@]}"; do
     echo "build-windows-libs: cannot fetch the source of $pkg ($want)" >&2; exit 1
   fi
   fetch_wait=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", b - a}')
-  printf '[%2d/%d] %-14s %-26s ' "$i" "$total" "$name" "$VERSION"
+  # The line is printed whole once the library is done: the other lane prints between.
+  head="$(printf '[%2d/%d] %-14s %-26s ' "$i" "$total" "$name" "$VERSION")"
   rm -rf "$BUILD"
   set +e
   ( set -ex; cd "$SRCDIR"; cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -1)"; "build_$name" ) >"$LOG" 2>&1
   rc=$?; set -e
   if [ $rc -ne 0 ]; then
-    echo " FAILED"; tail -30 "$LOG" >&2; echo "build-windows-libs: full log in $LOG" >&2; exit 1
+    echo "$head FAILED"; tail -30 "$LOG" >&2; echo "build-windows-libs: full log in $LOG" >&2; exit 1
   fi
   printf '%s\n%s\n' "$want" "$VERSION" > "$CACHE/stamps/$name"
   cat "$RUN/$name.fetch" >>"$TIMES" 2>/dev/null || true
   rm -rf "$BUILD" "$SRCDIR"
   w=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.0f", b - a}')
   c=$(awk '$1 != "fetch" {c += $3} END {printf "%.0f", c}' "$TIMES")
-  echo "$(phase_sum "$TIMES" fetch) $(phase_sum "$TIMES" configure) $(phase_sum "$TIMES" compile)" \
+  echo "$head$(phase_sum "$TIMES" fetch) $(phase_sum "$TIMES" configure) $(phase_sum "$TIMES" compile)" \
     "$(phase_sum "$TIMES" install)  $w/$c (waited ${fetch_wait} s for the source)"
   built=$((built + 1))
   exec {lock}>&-
