@@ -192,7 +192,11 @@ int run(int argc, char** argv) {
       if (f % 60 == 0)
         between += wallsAndZippers(*play) + "test elapsed 200000\ntest buff all 36000000\n";
       if (f % 10 == 0) between += topUp(*play, counter);
+      const double clockBefore = play->elapsedMs;
       if (!between.empty() && program.runScript(between, replies) != 0) return 1;
+      // Dropped cores expire by the run's clock: turning it back must not keep them alive, or
+      // the floor fills with cores no real level 11 has (they would live for the whole run).
+      for (Core& core : play->cores) core.spawnMs -= clockBefore - play->elapsedMs;
       double t0 = bench::nowMs(), c0 = bench::threadCpuMs();
       game.tick(kStepMs);
       double t1 = bench::nowMs(), c1 = bench::threadCpuMs();
@@ -209,6 +213,15 @@ int run(int argc, char** argv) {
     if (!a.screenshot.empty() && program.runScript("screenshot " + a.screenshot + "\n", replies))
       return 1;
     bench::FrameStats s(times), c(cpu);
+    // Median of each ten seconds of play: shows whether a frame's cost grows over the run.
+    std::string byTen;
+    for (size_t i = 0; i < times.size(); i += 600) {
+      std::vector<double> part(times.begin() + long(i),
+                               times.begin() + long(std::min(times.size(), i + 600)));
+      char num[32];
+      std::snprintf(num, sizeof num, "%s%.2f", i ? "," : "", bench::FrameStats(part).median);
+      byTen += num;
+    }
     if (rss.empty()) rss.push_back(bench::rssMb());
     double rss60 = rss[std::min(rss.size(), size_t(60)) - 1], rssMax = 0;
     for (double r : rss) rssMax = std::max(rssMax, r);
@@ -217,13 +230,13 @@ int run(int argc, char** argv) {
     std::printf(
         "{\"seconds\":%g,\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"p99_ms\":%.3f,"
         "\"max_ms\":%.3f,\"p99_over_median\":%.2f,\"max_over_median\":%.2f,"
-        "\"cpu_median_ms\":%.3f,\"cpu_p99_ms\":%.3f,\"cpu_max_ms\":%.3f,\"level\":%d,"
+        "\"median_ms_by_10s\":[%s],\"cpu_median_ms\":%.3f,\"cpu_p99_ms\":%.3f,\"cpu_max_ms\":%.3f,\"level\":%d,"
         "\"enemies_mean\":%.1f,\"floaters_max\":%g,\"bursts_max\":%g,\"walls\":%zu,"
         "\"zippers\":%zu,\"shield\":%s,\"rss_mb_60s\":%.1f,\"rss_mb_end\":%.1f,"
         "\"rss_mb_max\":%.1f,\"rss_growth_mb_per_min\":%.2f,\"size\":\"%dx%d\","
         "\"pixel_ratio\":%g,\"wall\":%s,\"video\":\"%s\",\"loadavg_1m\":%.2f}\n",
         a.seconds, frames, s.median, s.p95, s.p99, s.max, s.p99 / s.median, s.max / s.median,
-        c.median, c.p99, c.max, play->level(), enemySum / frames, floaterMax, burstMax,
+        byTen.c_str(), c.median, c.p99, c.max, play->level(), enemySum / frames, floaterMax, burstMax,
         play->walls.size(), play->zippers.size(), play->isShieldActive() ? "true" : "false", rss60,
         rss.back(), rssMax, growth, a.width, a.height, double(a.ratio), a.wall ? "true" : "false",
         SDL_GetCurrentVideoDriver(), bench::loadAverage());
