@@ -356,9 +356,20 @@ TEST(Raster, OpaqueRectHidesWhatIsBelowButNotWhatFollows) {
 
 // Frames that start with the same items reuse the previous frame's pixels for them; every
 // frame must still equal a fresh queue's rendering of it, also when the static part changes,
-// the frame is resized, an image in it changes or a frame is begun but never flushed.
+// the frame is resized, an image in it changes or a frame is begun but never flushed, and
+// when a layer moving at whole pixels is blended straight from the snapshot.
 TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
   Image sprite(3, 3, premultiply(0x00FF00, 1));
+  // A layer that only moves: clear, opaque and translucent parts.
+  Image layer(64, 40, 0);
+  for (int y = 0; y < layer.height; ++y) {
+    for (int x = 8; x < layer.width; ++x) {
+      layer.pixels[size_t(y * layer.width + x)] =
+          y < 10 ? premultiply(0x3366CC, 1)
+                 : premultiply(uint32_t(x * 0x030507 + y * 0x0B0D01) & 0xFFFFFF,
+                               float((x * 7 + y * 3) % 256) / 255);
+    }
+  }
   auto frame = [&](RenderQueue& q, int f) {
     int w = f == 4 ? 120 : 200;
     q.begin(w, 150, 0x102030);
@@ -372,6 +383,13 @@ TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
     }
     q.fillRing({60, 70}, f >= 2 ? 25.0f : 20.0f, 12, 0x44AAFF, 0.4f);
     if (f >= 5) q.drawImage(sprite, Affine::translate(50, 50), 1);
+    // The layer moves by whole pixels (once by a fraction), once faded and once clipped.
+    // From frame 9 on the background stays the same, so the layer is blended from its snapshot.
+    if (f == 6 || f == 10) q.setClip(30, 20, 100, 90);
+    q.drawImage(layer,
+                Affine::translate(f == 3 ? 7.5f : float(-20 + (31 * f) % 170), float(40 - 6 * f)),
+                f == 8 || f == 11 ? 0.55f : 1);
+    if (f == 6 || f == 10) q.clearClip();
     float x = 10.0f + 7.3f * f;  // the moving part
     q.fillCircle({x, 110}, 9, 0xFFAA00, 0.5f);
     uint32_t end = 4;
@@ -381,7 +399,7 @@ TEST(Raster, StaticPrefixReuseMatchesAFullRender) {
   RenderQueue reused;
   reused.setThreadCount(2);
   reused.setBandHeight(16);
-  for (int f = 0; f < 9; ++f) {
+  for (int f = 0; f < 13; ++f) {
     if (f == 7) {  // same draw, new pixels (touched, as the image contract asks)
       sprite.pixels.assign(9, premultiply(0xFF0000, 1));
       sprite.touch();

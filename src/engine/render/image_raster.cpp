@@ -35,14 +35,19 @@ KORV_AVX2_INLINE __m256i overx16(__m256i s, __m256i d) {
       s, div255x16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), sa))));
 }
 // Eight pixels a step of blendRow below; returns how many pixels it did (a multiple of 8).
-__attribute__((target("avx2"))) int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n,
-                                                 uint32_t alpha) {
+__attribute__((target("avx2"))) int blendRowAvx2(uint32_t* dst, const uint32_t* under,
+                                                 const uint32_t* src, int n, uint32_t alpha) {
   const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(short(alpha));
   const __m256i alphaHi = _mm256_set1_epi32(int(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (_mm256_testz_si256(s, s)) continue;
+    if (_mm256_testz_si256(s, s)) {
+      if (under != dst)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i)));
+      continue;
+    }
     __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
     if (alpha != 255) {
       sl = div255x16(_mm256_mullo_epi16(sl, k));
@@ -54,7 +59,7 @@ __attribute__((target("avx2"))) int blendRowAvx2(uint32_t* dst, const uint32_t* 
       _mm256_storeu_si256(out, s);  // opaque: source-over is the source
       continue;
     }
-    __m256i d = _mm256_loadu_si256(out);
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
     __m256i lo = overx16(sl, _mm256_unpacklo_epi8(d, zero));
     __m256i hi = overx16(sh, _mm256_unpackhi_epi8(d, zero));
     _mm256_storeu_si256(out, _mm256_packus_epi16(lo, hi));
@@ -64,26 +69,32 @@ __attribute__((target("avx2"))) int blendRowAvx2(uint32_t* dst, const uint32_t* 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// Source-over of n premultiplied pixels, each first scaled by alpha/255 (alpha 1..255).
-// Zero pixels leave the target as it is, so whole transparent chunks are skipped.
-void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
+// dst = n premultiplied pixels of src, each first scaled by alpha/255 (alpha 1..255), over
+// those of `under` (which may be dst itself). Where src is zero the result is under's pixel,
+// so whole transparent chunks are skipped (or copied when under is another row).
+void blendRow(uint32_t* dst, const uint32_t* under, const uint32_t* src, int n, uint32_t alpha) {
   int i = 0;
 #if defined(KORV_HAS_AVX2_IMAGE)
-  if (kAvx2) i = blendRowAvx2(dst, src, n, alpha);
+  if (kAvx2) i = blendRowAvx2(dst, under, src, n, alpha);
 #endif
 #if defined(__SSE2__)
   using sse2::div255;
   const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(short(alpha));
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) {
+      if (under != dst)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i)));
+      continue;
+    }
     __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
     if (alpha != 255) {
       sl = div255(_mm_mullo_epi16(sl, k));
       sh = div255(_mm_mullo_epi16(sh, k));
     }
     __m128i* out = reinterpret_cast<__m128i*>(dst + i);
-    __m128i d = _mm_loadu_si128(out);
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
     __m128i lo = sse2::overLanes(sl, _mm_unpacklo_epi8(d, zero));
     __m128i hi = sse2::overLanes(sh, _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128(out, _mm_packus_epi16(lo, hi));
@@ -91,8 +102,13 @@ void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t alpha) {
 #endif
   for (; i < n; ++i) {
     uint32_t s = alpha == 255 ? src[i] : scalePixel(src[i], alpha);
-    if (s) dst[i] = blendOver(s, dst[i]);
+    dst[i] = s ? blendOver(s, under[i]) : under[i];
   }
+}
+
+// An image alpha on the 0..255 scale the blends use.
+uint32_t alphaOf(float alpha) {
+  return uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 inline uint32_t lerpPixel(uint32_t p, uint32_t q, uint32_t f) {
@@ -269,11 +285,40 @@ void drawTranslated(Image& target, const Image& image, int ox, int oy, uint32_t 
   y1 = std::min(y1, oy + image.height);
   if (x0 >= x1) return;
   for (int y = y0; y < y1; ++y) {
-    blendRow(target.row(y) + x0, image.row(y - oy) + (x0 - ox), x1 - x0, alpha255);
+    uint32_t* dst = target.row(y) + x0;
+    blendRow(dst, dst, image.row(y - oy) + (x0 - ox), x1 - x0, alpha255);
   }
 }
 
 }  // namespace
+
+bool wholePixelOffset(const Affine& m, int& ox, int& oy) {
+  if (!m.isTranslationOnly() || m.tx != std::floor(m.tx) || m.ty != std::floor(m.ty) ||
+      !(std::fabs(m.tx) < 1e8f && std::fabs(m.ty) < 1e8f))
+    return false;
+  ox = int(m.tx), oy = int(m.ty);
+  return true;
+}
+
+void drawTranslatedFrom(Image& target, const Image& under, const Image& image, int ox, int oy,
+                        float alpha, int x0, int y0, int x1, int y1) {
+  const uint32_t a = alphaOf(alpha);
+  const int w = target.width;
+  const int xa = std::max(x0, ox), xb = std::min(x1, ox + image.width);
+  const int ya = std::max(y0, oy), yb = std::min(y1, oy + image.height);
+  const bool blends = a != 0 && xa < xb && image.height > 0;
+  for (int y = y0; y < y1; ++y) {
+    uint32_t* dst = target.row(y);
+    const uint32_t* u = under.row(y);
+    if (!blends || y < ya || y >= yb) {
+      std::copy(u, u + w, dst);
+      continue;
+    }
+    std::copy(u, u + xa, dst);
+    blendRow(dst + xa, u + xa, image.row(y - oy) + (xa - ox), xb - xa, a);
+    std::copy(u + xb, u + w, dst + xb);
+  }
+}
 
 Affine invert(const Affine& m) {
   float det = m.a * m.d - m.b * m.c;
@@ -284,11 +329,10 @@ Affine invert(const Affine& m) {
 
 void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,
                int x1, int y1) {
-  uint32_t alpha255 = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+  uint32_t alpha255 = alphaOf(alpha);
   if (alpha255 == 0 || image.width <= 0 || image.height <= 0) return;
-  if (m.isTranslationOnly() && m.tx == std::floor(m.tx) && m.ty == std::floor(m.ty)) {
-    return drawTranslated(target, image, int(m.tx), int(m.ty), alpha255, x0, y0, x1, y1);
-  }
+  if (int ox, oy; wholePixelOffset(m, ox, oy))
+    return drawTranslated(target, image, ox, oy, alpha255, x0, y0, x1, y1);
   Affine inv = invert(m);
   uint32_t buf[kRun];
   Bilinear sampler(image);
@@ -301,7 +345,7 @@ void drawImage(Image& target, const Image& image, const Affine& m, float alpha, 
     for (int x = x0; x < x1; x += kRun) {
       int n = std::min(kRun, x1 - x);
       sampler.row(buf, n, u, v, inv.a, inv.b);
-      blendRow(dst + x, buf, n, alpha255);
+      blendRow(dst + x, dst + x, buf, n, alpha255);
     }
   }
 }

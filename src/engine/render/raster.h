@@ -79,6 +79,16 @@ void fillCircle(Image& target, const Circle& c, uint32_t color, int x0, int y0, 
 void drawImage(Image& target, const Image& image, const Affine& m, float alpha, int x0, int y0,
                int x1, int y1);
 
+/// True with (ox, oy) when `m` only moves by whole pixels (an image drawn by it is copied, not
+/// filtered).
+bool wholePixelOffset(const Affine& m, int& ox, int& oy);
+
+/// Rows [y0, y1) of `target` become those of `under` (same size) with `image` placed at the
+/// whole-pixel offset (ox, oy) and `alpha` blended over them inside columns [x0, x1): the
+/// pixels of copying the rows and then drawImage, in one pass.
+void drawTranslatedFrom(Image& target, const Image& under, const Image& image, int ox, int oy,
+                        float alpha, int x0, int y0, int x1, int y1);
+
 /// Inverse of an affine transform (identity-like zero transform if singular).
 Affine invert(const Affine& m);
 

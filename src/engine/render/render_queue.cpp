@@ -185,6 +185,7 @@ struct RenderQueue::Impl {
                    bool& covered) const;
   void copyRows(Image& to, const Image& from, int y0, int y1);
   void renderBand(int band, raster::Coverage& cov);
+  bool blendFromSnapshot(const std::vector<uint32_t>& list, size_t k, int by0, int by1);
   void renderFill(const Item& it, int y0, int y1, raster::Coverage& cov);
   static void work(void* self, int worker);
 };
@@ -337,8 +338,12 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
   // While taking a snapshot, the state after takeSnap items must really be built.
   size_t first = firstItem(list, by0, by1, takeSnap ? takeSnap : items.size(), covered);
   if (useSnap && (!covered || list[first] < useSnap)) {
-    copyRows(*target, snapshot, by0, by1);
     first = size_t(std::lower_bound(list.begin(), list.end(), uint32_t(useSnap)) - list.begin());
+    if (blendFromSnapshot(list, first, by0, by1)) {
+      ++first;
+    } else {
+      copyRows(*target, snapshot, by0, by1);
+    }
   } else if (!covered) {
     for (int y = by0; y < by1; ++y) std::fill(target->row(y), target->row(y) + width, clear);
   }
@@ -361,6 +366,28 @@ void RenderQueue::Impl::renderBand(int band, raster::Coverage& cov) {
     }
   }
   if (!snapDone) copyRows(snapshot, *target, by0, by1);
+}
+
+// A layer that only moves (the title's drifting field) is drawn right after the static
+// background: when it sits at whole pixels it is blended straight from the snapshot into the
+// band, saving a pass over every pixel. False when the band's next item is not such an image.
+bool RenderQueue::Impl::blendFromSnapshot(const std::vector<uint32_t>& list, size_t k, int by0,
+                                          int by1) {
+  if (k >= list.size()) return false;
+  const size_t i = list[k];
+  const Item& it = items[i];
+  int ox, oy;
+  // A snapshot taken at or before this item must not see it.
+  if (!it.isImage || (takeSnap && i >= takeSnap) ||
+      !raster::wholePixelOffset(images[it.image].m, ox, oy))
+    return false;
+  const ImageDraw& d = images[it.image];
+  raster::drawTranslatedFrom(*target, snapshot, *d.image, ox, oy, d.alpha, it.x0,
+                             std::max(it.y0, by0), it.x1, std::min(it.y1, by1));
+  // Rows of the band the image's box does not reach are copies.
+  if (it.y0 > by0) copyRows(*target, snapshot, by0, std::min(it.y0, by1));
+  if (it.y1 < by1) copyRows(*target, snapshot, std::max(it.y1, by0), by1);
+  return true;
 }
 
 // Item i (a fill) is the same as the previous frame's item i, assuming all before it are.
