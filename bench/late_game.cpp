@@ -26,6 +26,7 @@
 #include "app/program.h"
 #include "app/renderer_choice.h"
 #include "bench_util.h"
+#include "engine/core/random.h"
 #include "engine/scene/game.h"
 #include "engine/scene/scene_manager.h"
 #include "game/balance/balance.h"
@@ -167,6 +168,8 @@ int run(int argc, char** argv) {
     std::ostringstream replies;  // the console's answers stay off the JSON line
     // The title screen comes once every sound has loaded.
     while (!game.scenes().isActive("boot")) game.tick(kStepMs);
+    // How many frames the sounds took to load varies; the run starts from the seed regardless.
+    seedGlobalRandom(std::stoull(a.seed));
     std::string setup =
         "scene start play\nframes 2\nconsole sv_cheats 1\nconsole idkfa\nkey press Backquote\n"
         "test elapsed 200000\n"
