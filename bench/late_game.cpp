@@ -233,16 +233,18 @@ int run(int argc, char** argv) {
     std::printf(
         "{\"seconds\":%g,\"frames\":%d,\"median_ms\":%.3f,\"p95_ms\":%.3f,\"p99_ms\":%.3f,"
         "\"max_ms\":%.3f,\"p99_over_median\":%.2f,\"max_over_median\":%.2f,"
-        "\"median_ms_by_10s\":[%s],\"cpu_median_ms\":%.3f,\"cpu_p99_ms\":%.3f,\"cpu_max_ms\":%.3f,\"level\":%d,"
+        "\"median_ms_by_10s\":[%s],\"cpu_median_ms\":%.3f,\"cpu_p99_ms\":%.3f,\"cpu_max_ms\":%.3f,"
+        "\"level\":%d,"
         "\"enemies_mean\":%.1f,\"floaters_max\":%g,\"bursts_max\":%g,\"walls\":%zu,"
         "\"zippers\":%zu,\"shield\":%s,\"rss_mb_60s\":%.1f,\"rss_mb_end\":%.1f,"
         "\"rss_mb_max\":%.1f,\"rss_growth_mb_per_min\":%.2f,\"size\":\"%dx%d\","
         "\"pixel_ratio\":%g,\"wall\":%s,\"video\":\"%s\",\"loadavg_1m\":%.2f}\n",
         a.seconds, frames, s.median, s.p95, s.p99, s.max, s.p99 / s.median, s.max / s.median,
-        byTen.c_str(), c.median, c.p99, c.max, play->level(), enemySum / frames, floaterMax, burstMax,
-        play->walls.size(), play->zippers.size(), play->isShieldActive() ? "true" : "false", rss60,
-        rss.back(), rssMax, growth, a.width, a.height, double(a.ratio), a.wall ? "true" : "false",
-        SDL_GetCurrentVideoDriver(), bench::loadAverage());
+        byTen.c_str(), c.median, c.p99, c.max, play->level(), enemySum / frames, floaterMax,
+        burstMax, play->walls.size(), play->zippers.size(),
+        play->isShieldActive() ? "true" : "false", rss60, rss.back(), rssMax, growth, a.width,
+        a.height, double(a.ratio), a.wall ? "true" : "false", SDL_GetCurrentVideoDriver(),
+        bench::loadAverage());
   }
   std::error_code ec;
   std::filesystem::remove_all(data, ec);
